@@ -1,0 +1,110 @@
+// The growable output of one call.
+//
+// Before each input unit an operation asks for room for that unit's largest output (its
+// reserve). When less is left, the capacity grows by exactly one step of 1024 bytes, one resize
+// of the heap block. Every operation's output therefore grows through the same, predictable
+// sequence of sizes: 1024, 2048, 3072, ...
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+namespace zed {
+
+// The capacity after one growth step from `capacity`, or 0 when written + reserve or the grown
+// capacity would not fit in 32 bits (sizes never wrap).
+constexpr uint32_t GrownCapacity(uint32_t capacity, uint32_t written, uint32_t reserve) {
+  const uint64_t needed = static_cast<uint64_t>(written) + reserve;
+  const uint64_t grown = static_cast<uint64_t>(capacity) + 1024;
+  return needed > UINT32_MAX || grown > UINT32_MAX ? 0 : static_cast<uint32_t>(grown);
+}
+
+// The general-purpose heap as a work buffer sees it.
+class Heap {
+ public:
+  // Returns a block of at least `size` bytes that holds the old block's contents (`block` may be
+  // null), or null when the heap cannot, in which case `block` is left as it was.
+  virtual void* Resize(void* block, uint32_t size) noexcept = 0;
+  // Releases a block from Resize; null is allowed.
+  virtual void Free(void* block) noexcept = 0;
+
+ protected:
+  ~Heap() = default;
+};
+
+class WorkBuffer {
+ public:
+  static constexpr uint32_t kStep = 1024;
+
+  explicit WorkBuffer(Heap& heap) noexcept : heap_(heap) {}
+  ~WorkBuffer() { Release(); }
+  WorkBuffer(const WorkBuffer&) = delete;
+  WorkBuffer& operator=(const WorkBuffer&) = delete;
+
+  // The growth rule, applied once before each unit. False when the heap refuses the block, or
+  // when written + reserve or the grown capacity would not fit in 32 bits; the buffer is then
+  // as it was.
+  [[nodiscard]] bool Reserve(uint32_t reserve) noexcept {
+    assert(reserve <= kStep);
+#ifndef NDEBUG
+    unit_end_ = static_cast<uint64_t>(written_) + reserve;
+#endif
+    return capacity_ - written_ >= reserve || Grow(reserve);
+  }
+
+  // Bytes that may be written before the next growth check.
+  uint32_t Room() const noexcept { return capacity_ - written_; }
+
+  void Put(uint8_t b) noexcept {
+    CheckUnit(1);
+    data_[written_++] = b;
+  }
+  void Put(uint8_t a, uint8_t b) noexcept {
+    CheckUnit(2);
+    data_[written_] = a;
+    data_[written_ + 1] = b;
+    written_ += 2;
+  }
+  void Put(const uint8_t* bytes, uint32_t count) noexcept {
+    CheckUnit(count);
+    if (count != 0) std::memcpy(data_ + written_, bytes, count);
+    written_ += count;
+  }
+  template <uint32_t N>
+  void Put(const uint8_t (&bytes)[N]) noexcept {
+    Put(bytes, N);
+  }
+
+  uint8_t* Data() noexcept { return data_; }
+  const uint8_t* Data() const noexcept { return data_; }
+  uint32_t Size() const noexcept { return written_; }
+  uint32_t Capacity() const noexcept { return capacity_; }
+
+  // Frees the storage; the buffer is empty again.
+  void Release() noexcept {
+    heap_.Free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+    written_ = 0;
+  }
+
+ private:
+  bool Grow(uint32_t reserve) noexcept;
+
+  void CheckUnit([[maybe_unused]] uint32_t count) const noexcept {
+    // A unit writes no more than the reserve it asked for: this catches a wrong constant.
+    assert(static_cast<uint64_t>(written_) + count <= unit_end_);
+    assert(static_cast<uint64_t>(written_) + count <= capacity_);
+  }
+
+  Heap& heap_;
+  uint8_t* data_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t written_ = 0;
+#ifndef NDEBUG
+  uint64_t unit_end_ = 0;
+#endif
+};
+
+}  // namespace zed

@@ -1,0 +1,102 @@
+#include "frame/work_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/test_heap.h"
+
+namespace zed {
+namespace {
+
+using testing::TestHeap;
+
+// Writes `units` units of `per_unit` bytes each under reserve `reserve`; false at the first
+// failed growth.
+bool WriteUnits(WorkBuffer& out, uint32_t units, uint32_t reserve, uint32_t per_unit) {
+  for (uint32_t u = 0; u < units; ++u) {
+    if (!out.Reserve(reserve)) return false;
+    for (uint32_t k = 0; k < per_unit; ++k) out.Put(static_cast<uint8_t>(u + k));
+  }
+  return true;
+}
+
+TEST(WorkBuffer, StartsEmptyAndAllocatesNothingForNoUnits) {
+  TestHeap heap;
+  {
+    WorkBuffer out(heap);
+    EXPECT_EQ(out.Data(), nullptr);
+    EXPECT_EQ(out.Size(), 0u);
+    EXPECT_EQ(out.Capacity(), 0u);
+  }
+  EXPECT_EQ(heap.resizes(), 0u);
+}
+
+TEST(WorkBuffer, GrowsInSteps) {
+  struct Case {
+    uint32_t units, reserve, per_unit;
+    std::vector<uint32_t> sizes;
+  };
+  const Case cases[] = {
+      {1, 2, 1, {1024}},
+      {1023, 2, 1, {1024}},           // the 1023rd unit still finds 2 bytes of room
+      {1024, 2, 1, {1024, 2048}},     // the 1024th finds 1: a second step
+      {512, 2, 2, {1024}},            // 512 two-byte units fill the first block exactly
+      {513, 2, 2, {1024, 2048}},
+      {3000, 2, 1, {1024, 2048, 3072}},
+      {205, 5, 5, {1024, 2048}},      // 204 five-byte units leave 4 bytes: the 205th grows
+  };
+  for (const Case& c : cases) {
+    TestHeap heap;
+    WorkBuffer out(heap);
+    ASSERT_TRUE(WriteUnits(out, c.units, c.reserve, c.per_unit));
+    EXPECT_EQ(heap.sizes(), c.sizes) << c.units << " units of " << c.per_unit;
+    EXPECT_EQ(out.Size(), c.units * c.per_unit);
+  }
+}
+
+TEST(WorkBuffer, KeepsContentsAcrossSteps) {
+  TestHeap heap;
+  WorkBuffer out(heap);
+  ASSERT_TRUE(WriteUnits(out, 5000, 2, 1));
+  for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(out.Data()[i], static_cast<uint8_t>(i)) << i;
+}
+
+TEST(WorkBuffer, FailedResizeKeepsTheOldBlock) {
+  for (uint32_t fail_at = 1; fail_at <= 3; ++fail_at) {
+    TestHeap heap(fail_at);
+    {
+      WorkBuffer out(heap);
+      EXPECT_FALSE(WriteUnits(out, 4000, 2, 1));
+      EXPECT_EQ(out.Capacity(), (fail_at - 1) * 1024u);
+      const uint32_t written_before[] = {0, 0, 1023, 2047};  // one-byte units, reserve 2
+      EXPECT_EQ(out.Size(), written_before[fail_at]);
+      for (uint32_t i = 0; i < out.Size(); ++i) ASSERT_EQ(out.Data()[i], static_cast<uint8_t>(i));
+    }
+    EXPECT_EQ(heap.live_blocks(), 0u);
+    EXPECT_EQ(heap.resizes(), fail_at);
+  }
+}
+
+TEST(WorkBuffer, ReleaseFreesAndEmpties) {
+  TestHeap heap;
+  WorkBuffer out(heap);
+  ASSERT_TRUE(WriteUnits(out, 10, 2, 1));
+  out.Release();
+  EXPECT_EQ(heap.live_blocks(), 0u);
+  EXPECT_EQ(out.Size(), 0u);
+  EXPECT_EQ(out.Capacity(), 0u);
+  EXPECT_EQ(out.Data(), nullptr);
+}
+
+TEST(WorkBuffer, GrowthThatWouldPass32BitsFails) {
+  EXPECT_EQ(GrownCapacity(0, 0, 2), 1024u);
+  EXPECT_EQ(GrownCapacity(UINT32_MAX - 1024, 0, 2), UINT32_MAX);
+  EXPECT_EQ(GrownCapacity(UINT32_MAX - 1023, 0, 2), 0u);    // capacity + 1024 passes 2^32 - 1
+  EXPECT_EQ(GrownCapacity(2048, UINT32_MAX - 1, 2), 0u);    // written + reserve passes it
+  EXPECT_EQ(GrownCapacity(2048, UINT32_MAX - 1, 1), 3072u);
+}
+
+}  // namespace
+}  // namespace zed
