@@ -1,0 +1,312 @@
+#include "host/stand_in_host.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace zed::host {
+namespace {
+
+std::atomic<StandInHost*> g_current{nullptr};
+
+constexpr uint32_t kRecordFirstWord = 0x5A45444Fu;  // words the plug-in never reads
+constexpr uint32_t kRecordThirdWord = 0x54455854u;
+
+void WriteRecord(uint8_t* record, const uint8_t* p, uint32_t length) {
+  std::memcpy(record, &kRecordFirstWord, 4);
+  std::memcpy(record + kRecordTextOffset, &p, 4);
+  std::memcpy(record + 8, &kRecordThirdWord, 4);
+  std::memcpy(record + kRecordLengthOffset, &length, 4);
+}
+
+std::string Trim(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool ParseType(const std::string& type, ArgType& out) {
+  const std::string t = Lower(type);
+  if (t == "string") out = ArgType::kString;
+  else if (t == "integer") out = ArgType::kInteger;
+  else if (t == "boolean") out = ArgType::kBoolean;
+  else return false;
+  return true;
+}
+
+// "Value as String" -> name and type.
+bool ParseParameter(const std::string& parameter, std::string& name, ArgType& type) {
+  const std::string lower = Lower(parameter);
+  const size_t as = lower.find(" as ");
+  if (as == std::string::npos) return false;
+  name = Trim(parameter.substr(0, as));
+  return !name.empty() && ParseType(Trim(parameter.substr(as + 4)), type);
+}
+
+size_t PageSize() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+
+}  // namespace
+
+bool ParseDeclaration(std::string_view declaration, Method& method) {
+  method.declaration = std::string(declaration);
+  method.args.clear();
+  method.arg_names.clear();
+  const size_t open = declaration.find('(');
+  const size_t close = declaration.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+  method.name = Trim(declaration.substr(0, open));
+  const std::string parameters(declaration.substr(open + 1, close - open - 1));
+  size_t start = 0;
+  while (start <= parameters.size()) {
+    const size_t comma = std::min(parameters.find(',', start), parameters.size());
+    std::string name;
+    ArgType type;
+    if (!ParseParameter(Trim(parameters.substr(start, comma - start)), name, type)) return false;
+    method.arg_names.push_back(name);
+    method.args.push_back(type);
+    start = comma + 1;
+  }
+  std::string result = Lower(Trim(declaration.substr(close + 1)));
+  if (result.rfind("as ", 0) != 0) return false;
+  ArgType type;
+  if (!ParseType(Trim(result.substr(3)), type) || type == ArgType::kBoolean) return false;
+  method.returns_string = type == ArgType::kString;
+  method.parsed = !method.args.empty() && method.args[0] == ArgType::kString && method.args.size() <= 4;
+  return method.parsed;
+}
+
+StandInHost::StandInHost(Callbacks callbacks) : callbacks_(callbacks) {}
+
+StandInHost::~StandInHost() {
+  Unload();
+  ReleaseStrings();
+}
+
+bool StandInHost::Load(const std::string& dll_path, std::string* error) {
+  HMODULE module = LoadLibraryA(dll_path.c_str());
+  if (module == nullptr) {
+    if (error) *error = "cannot load " + dll_path + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  auto entry = reinterpret_cast<void(__cdecl*)(HostResolver)>(
+      reinterpret_cast<void*>(GetProcAddress(module, "REALPluginMain")));
+  if (entry == nullptr) {
+    FreeLibrary(module);
+    if (error) *error = dll_path + " has no REALPluginMain";
+    return false;
+  }
+  module_ = module;
+  Attach(entry);
+  return true;
+}
+
+void StandInHost::Attach(void(__cdecl* entry)(HostResolver)) {
+  g_current.store(this);
+  entry(&StandInHost::Resolve);
+}
+
+void StandInHost::Unload() {
+  if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
+  module_ = nullptr;
+  methods_.clear();
+  StandInHost* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+}
+
+HostString StandInHost::MakeInput(std::string_view bytes) {
+  const size_t page = PageSize();
+  const size_t used = kRecordSize + 1 + bytes.size();
+  const size_t data_pages = (used + page - 1) / page;
+  auto* base = static_cast<uint8_t*>(
+      VirtualAlloc(nullptr, (data_pages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (base == nullptr) return nullptr;
+  uint8_t* guard = base + data_pages * page;
+  uint8_t* text = guard - bytes.size();
+  if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
+  text[-1] = 0xEE;  // the byte at p, which the plug-in does not read
+  WriteRecord(base, text - 1, static_cast<uint32_t>(bytes.size()));
+  DWORD old;
+  VirtualProtect(guard, page, PAGE_NOACCESS, &old);
+  VirtualProtect(base, data_pages * page, PAGE_READONLY, &old);
+  return reinterpret_cast<HostString>(base);
+}
+
+bool StandInHost::InputIntact(HostString input, std::string_view bytes) const {
+  if (input == nullptr) return bytes.empty();
+  const auto* record = reinterpret_cast<const uint8_t*>(input);
+  uint32_t first, third, length;
+  const uint8_t* p;
+  std::memcpy(&first, record, 4);
+  std::memcpy(&p, record + kRecordTextOffset, 4);
+  std::memcpy(&third, record + 8, 4);
+  std::memcpy(&length, record + kRecordLengthOffset, 4);
+  return first == kRecordFirstWord && third == kRecordThirdWord && length == bytes.size() &&
+         (bytes.empty() || std::memcmp(p + 1, bytes.data(), bytes.size()) == 0);
+}
+
+void StandInHost::FreeInput(HostString input) {
+  if (input != nullptr) VirtualFree(input, 0, MEM_RELEASE);
+}
+
+const Method* StandInHost::Find(std::string_view name) const {
+  for (const Method& method : methods_)
+    if (Lower(method.name) == Lower(std::string(name))) return &method;
+  return nullptr;
+}
+
+std::vector<Event> StandInHost::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+void StandInHost::ClearEvents() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+size_t StandInHost::live_strings() const {
+  std::lock_guard lock(mutex_);
+  return strings_.size();
+}
+
+void StandInHost::ReleaseStrings() {
+  std::lock_guard lock(mutex_);
+  for (void* block : strings_) std::free(block);
+  strings_.clear();
+}
+
+void StandInHost::Log(Event event) {
+  std::lock_guard lock(mutex_);
+  events_.push_back(std::move(event));
+}
+
+CallResult StandInHost::Call(const Method& method, HostString value, const std::vector<int32_t>& words) {
+  CallResult result;
+  result.is_string = method.returns_string;
+  const auto v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
+  auto w = [&](size_t i) { return i < words.size() ? static_cast<uint32_t>(words[i]) : 0u; };
+  const void* f = method.copy.function;
+  uint32_t word = 0;
+  switch (method.args.size()) {
+    case 1: word = reinterpret_cast<uint32_t(__cdecl*)(uint32_t)>(f)(v); break;
+    case 2: word = reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t)>(f)(v, w(0)); break;
+    case 3: word = reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1)); break;
+    case 4:
+      word = reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1), w(2));
+      break;
+    default: return result;
+  }
+  if (method.returns_string) {
+    HostString s = reinterpret_cast<HostString>(static_cast<uintptr_t>(word));
+    result.is_null = s == nullptr;
+    result.bytes = Text(s);
+  } else {
+    result.integer = static_cast<int32_t>(word);
+  }
+  return result;
+}
+
+CallResult StandInHost::CallOn(const Method& method, std::string_view input, const std::vector<int32_t>& words,
+                               bool* input_intact) {
+  HostString value = MakeInput(input);
+  CallResult result = Call(method, value, words);
+  const bool intact = InputIntact(value, input);
+  if (input_intact) *input_intact = intact;
+  FreeInput(value);
+  return result;
+}
+
+std::string StandInHost::Text(HostString value) {
+  if (value == nullptr) return {};
+  const auto* record = reinterpret_cast<const uint8_t*>(value);
+  const uint8_t* p;
+  uint32_t length;
+  std::memcpy(&p, record + kRecordTextOffset, 4);
+  std::memcpy(&length, record + kRecordLengthOffset, 4);
+  return std::string(reinterpret_cast<const char*>(p + 1), length);
+}
+
+void* __cdecl StandInHost::Resolve(const char* name) {
+  StandInHost* host = g_current.load();
+  if (host == nullptr || name == nullptr) return nullptr;
+  host->Log({Event::kLookup, name});
+  const std::string n = name;
+  const Callbacks& c = host->callbacks_;
+  if (n == "RegisterPluginVersion" && c.register_version) return reinterpret_cast<void*>(&RegisterPluginVersion);
+  if (n == "PluginRegisterMethod" && c.register_method) return reinterpret_cast<void*>(&PluginRegisterMethod);
+  if (n == "REALBuildString" && c.build_string) return reinterpret_cast<void*>(&BuildString);
+  if (n == "StringGetCString" && c.get_cstring) return reinterpret_cast<void*>(&GetCString);
+  return nullptr;
+}
+
+void __cdecl StandInHost::RegisterPluginVersion(int32_t version) {
+  if (StandInHost* host = g_current.load()) host->Log({Event::kVersion, {}, version});
+}
+
+void __cdecl StandInHost::PluginRegisterMethod(const MethodDefinition* record) {
+  StandInHost* host = g_current.load();
+  if (host == nullptr) return;
+  host->Log({Event::kRegister, {}, 0, record});
+  Method method;
+  method.record = record;
+  method.copy = *record;
+  ParseDeclaration(record->declaration != nullptr ? record->declaration : "", method);
+  host->methods_.push_back(std::move(method));
+}
+
+HostString __cdecl StandInHost::BuildString(const void* bytes, uint32_t count) {
+  if (bytes == nullptr && count != 0) {
+    std::fprintf(stderr, "plug-in fault: REALBuildString given a null pointer with %u bytes\n", count);
+    std::abort();
+  }
+  auto* block = static_cast<uint8_t*>(std::malloc(kRecordSize + 1 + size_t{count} + 1));
+  if (block == nullptr) return nullptr;
+  uint8_t* p = block + kRecordSize;
+  if (count != 0) std::memcpy(p + 1, bytes, count);
+  p[0] = 0;
+  p[1 + size_t{count}] = 0;
+  WriteRecord(block, p, count);
+  StandInHost* host = g_current.load();
+  if (host != nullptr) {
+    std::lock_guard lock(host->mutex_);
+    host->strings_.push_back(block);
+    if (host->log_strings_) host->events_.push_back({Event::kBuildString, {}, static_cast<int32_t>(count), bytes});
+  }
+  return reinterpret_cast<HostString>(block);
+}
+
+const char* __cdecl StandInHost::GetCString(HostString value) {
+  StandInHost* host = g_current.load();
+  if (host != nullptr && host->log_strings_) host->Log({Event::kGetCString, {}, 0, value});
+  if (value == nullptr) return "";
+  const auto* record = reinterpret_cast<const uint8_t*>(value);
+  const char* p;
+  std::memcpy(&p, record + kRecordTextOffset, 4);
+  return p + 1;
+}
+
+std::string DefaultPluginPath() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string dir(path, n);
+  const size_t slash = dir.find_last_of("\\/");
+  dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  return dir + "zedtext.dll";
+}
+
+}  // namespace zed::host

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Builds everything and runs every test: the byte functions natively (plain, and under
+# AddressSanitizer and UndefinedBehaviorSanitizer), then the 32-bit DLL, zedhost and all tests
+# under Wine.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+jobs=$(nproc 2> /dev/null || echo 2)
+for preset in native native-asan win32; do
+    echo "== $preset"
+    cmake --preset "$preset" > /dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+done
