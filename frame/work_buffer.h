@@ -56,6 +56,16 @@ class WorkBuffer {
   // Bytes that may be written before the next growth check.
   uint32_t Room() const noexcept { return capacity_ - written_; }
 
+  // How many units that each write at most `reserve` bytes fit in the room left. None of them
+  // would grow the buffer, so a fast path may run them without a check each and the buffer
+  // still grows at exactly the units where the plain loop grows it.
+  uint32_t UnitsThatFit(uint32_t reserve) noexcept {
+#ifndef NDEBUG
+    unit_end_ = capacity_;
+#endif
+    return Room() / reserve;
+  }
+
   void Put(uint8_t b) noexcept {
     CheckUnit(1);
     data_[written_++] = b;

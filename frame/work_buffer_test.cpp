@@ -79,6 +79,36 @@ TEST(WorkBuffer, FailedResizeKeepsTheOldBlock) {
   }
 }
 
+TEST(WorkBuffer, UnitsThatFitNeverCrossAGrowthStep) {
+  // Running UnitsThatFit units unchecked, then checking again, grows at the same units as a
+  // check before every unit.
+  for (uint32_t reserve : {2u, 3u, 5u, 6u}) {
+    TestHeap checked_heap, batched_heap;
+    WorkBuffer checked(checked_heap), batched(batched_heap);
+    uint32_t units = 0;
+    std::vector<uint32_t> batched_growth_at, checked_growth_at;
+    while (units < 3000) {
+      uint32_t fit = batched.UnitsThatFit(reserve);
+      if (fit == 0) {
+        ASSERT_TRUE(batched.Reserve(reserve));
+        batched_growth_at.push_back(units);
+        fit = 1;
+      }
+      for (uint32_t k = 0; k < fit && units < 3000; ++k, ++units) {
+        for (uint32_t b = 0; b < reserve; ++b) batched.Put(1);
+      }
+    }
+    for (uint32_t u = 0; u < 3000; ++u) {
+      const uint32_t before = checked.Capacity();
+      ASSERT_TRUE(checked.Reserve(reserve));
+      if (checked.Capacity() != before) checked_growth_at.push_back(u);
+      for (uint32_t b = 0; b < reserve; ++b) checked.Put(1);
+    }
+    EXPECT_EQ(batched_growth_at, checked_growth_at) << reserve;
+    EXPECT_EQ(batched_heap.sizes(), checked_heap.sizes()) << reserve;
+  }
+}
+
 TEST(WorkBuffer, ReleaseFreesAndEmpties) {
   TestHeap heap;
   WorkBuffer out(heap);
