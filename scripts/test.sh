@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 jobs=$(nproc 2> /dev/null || echo 2)
-for preset in native native-asan win32; do
+for preset in native native-asan native-signed-char native-unsigned-char win32; do
     echo "== $preset"
     cmake --preset "$preset" > /dev/null
     cmake --build --preset "$preset" -j "$jobs"
