@@ -16,6 +16,9 @@
 
 namespace zed {
 
+// The shape every converter has.
+using Converter = bool (*)(ByteView in, WorkBuffer& out);
+
 // The most bytes one unit writes.
 inline constexpr uint32_t kSjisEucReserve = 2;    // SjisToEuc, EucToSjis
 inline constexpr uint32_t kJisToSjisReserve = 2;  // a JIS X 0208 or 0212 pair

@@ -5,10 +5,9 @@
 
 #include "frame/bytes.h"
 #include "frame/work_buffer.h"
+#include "kanji/converters.h"
 
 namespace zed {
-
-using Converter = bool (*)(ByteView, WorkBuffer&);
 
 // Indexed by source * 3 + target, codes as in KanjiCode. The diagonal is null: converting an
 // encoding to itself is a plain copy of the input, which the caller makes.
