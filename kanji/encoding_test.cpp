@@ -169,7 +169,7 @@ TEST(ReadJisEscape, EveryEscapeOfThreeAndFourBytes) {
   // All of ESC x y and ESC $ ) y: exactly the table's shifts are recognised.
   for (int x = 0; x < 256; ++x) {
     for (int y = 0; y < 256; ++y) {
-      const std::string bytes = "\x1B" + testing::Byte(x) + testing::Byte(y);
+      const std::string bytes{'\x1B', static_cast<char>(x), static_cast<char>(y)};
       uint8_t length = 0;
       JisMode mode = kX0212;
       if (x == '(' && (y == 'B' || y == 'J')) length = 3, mode = kAscii;
@@ -182,7 +182,7 @@ TEST(ReadJisEscape, EveryEscapeOfThreeAndFourBytes) {
     }
   }
   for (int y = 0; y < 256; ++y) {
-    const std::string bytes = "\x1B$)" + testing::Byte(y);
+    const std::string bytes{'\x1B', '$', ')', static_cast<char>(y)};
     ExactBytes exact(bytes);
     const JisShift shift = ReadJisEscape(exact.view(), 0, kHkana);
     ASSERT_EQ(shift.length, y == 'D' ? 4 : 0) << Hex(bytes);
