@@ -5,8 +5,9 @@
 // None of them checks its input: a unit that forms no character of the source encoding is
 // copied, and a lead byte takes the byte after it as its partner whatever that byte is. A unit
 // cut short by the end of the input is taken as the bytes that are there: a lead byte, SS2 or
-// SS3 without the bytes its unit needs is copied as a byte of its own, and a shift cut short is
-// no shift. No byte outside the input is read.
+// SS3 without the bytes its unit needs is copied as a byte of its own; a shift cut short is no
+// shift, and a last byte with no partner in a two-byte JIS mode is copied. No byte outside the
+// input is read.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,8 @@
 
 namespace zed {
 
+// Both predicates look at the bytes from `pos` on, pos < in.size(), and at none past the end.
+
 // A Shift_JIS character begins at `pos`: a lead byte with a trail byte after it, or, when
 // `hkana_sjis`, a half-width katakana byte. A lead byte that is the last byte is none; an ASCII
 // byte never is one.

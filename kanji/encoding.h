@@ -35,21 +35,21 @@ inline constexpr uint8_t kShiftToX0212[] = {kEsc, 0x24, 0x29, 0x44};   // ESC $ 
 // The shift that begins at `pos`, if any: SO, SI, ESC ( B, ESC ( J, ESC ( I, ESC $ B, ESC $ @ or
 // ESC $ ) D. Anything else, ESC $ ( D included, is no shift: the caller takes the byte at `pos`
 // as data of the current mode. A shift whose bytes run past the end of `in` is no shift either;
-// no byte outside `in` is looked at.
+// no byte outside `in` is looked at. `pos` is at most in.size().
 constexpr JisShift ReadJisEscape(ByteView in, size_t pos, JisMode mode) {
   if (!HasBytes(in, pos, 1)) return {0, mode};
   const uint8_t b = in[pos];
   if (b == kSo) return {1, JisMode::kHkana};
   if (b == kSi) return {1, JisMode::kAscii};
   if (b != kEsc || !HasBytes(in, pos, 3)) return {0, mode};
-  const uint8_t set = in[pos + 1];
-  const uint8_t final = in[pos + 2];
-  if (set == 0x28) {  // (
-    if (final == 0x42 || final == 0x4A) return {3, JisMode::kAscii};   // B, J
-    if (final == 0x49) return {3, JisMode::kHkana};                    // I
-  } else if (set == 0x24) {  // $
-    if (final == 0x42 || final == 0x40) return {3, JisMode::kX0208};   // B, @
-    if (final == 0x29 && HasBytes(in, pos, 4) && in[pos + 3] == 0x44) {  // ) D
+  const uint8_t second = in[pos + 1];
+  const uint8_t third = in[pos + 2];
+  if (second == 0x28) {  // (
+    if (third == 0x42 || third == 0x4A) return {3, JisMode::kAscii};   // B, J
+    if (third == 0x49) return {3, JisMode::kHkana};                    // I
+  } else if (second == 0x24) {  // $
+    if (third == 0x42 || third == 0x40) return {3, JisMode::kX0208};   // B, @
+    if (third == 0x29 && HasBytes(in, pos, 4) && in[pos + 3] == 0x44) {  // ) D
       return {4, JisMode::kX0212};
     }
   }
