@@ -7,6 +7,8 @@
 #include "frame/bridge.h"
 #include "frame/host.h"
 #include "frame/work_buffer.h"
+#include "kanji/detect.h"
+#include "kanji/dispatch.h"
 #include "lineend/line_ends.h"
 
 namespace zed {
@@ -22,10 +24,37 @@ HostString __cdecl Zed_CRConvert(HostString value, int32_t after) noexcept {
   return Finish(out, ok);
 }
 
+// A Boolean is a word of which only the low byte counts.
+constexpr bool IsTrue(uint32_t word) { return (word & 0xFF) != 0; }
+
+int32_t __cdecl Zed_KCCheckEx(HostString value, uint32_t hkana_sjis, uint32_t hkana_euc,
+                              uint32_t priority_euc) noexcept {
+  return CheckKanjiCodeEx(TextView(value), IsTrue(hkana_sjis), IsTrue(hkana_euc), IsTrue(priority_euc));
+}
+
+int32_t __cdecl Zed_KCCheck(HostString value) noexcept { return CheckKanjiCode(TextView(value)); }
+
+HostString __cdecl Zed_KCConvert(HostString value, int32_t before, int32_t after) noexcept {
+  const ByteView text = TextView(value);
+  // The source is settled first, also when After turns out to be out of range.
+  const int32_t source = SettleSource(text, before);
+  if (source < 0 || source > 2 || after < 0 || after > 2) return CopyText(value);
+  const Converter convert = ConverterTable[source * 3 + after];
+  if (convert == nullptr) return CopyText(value);
+  WorkBuffer out(FrameHeap());
+  const bool ok = convert(text, out);
+  return Finish(out, ok);
+}
+
 // Registered in this order.
 const MethodDefinition kMethodTable[] = {
     {reinterpret_cast<const void*>(&Zed_CRConvert), nullptr,
      "Zed_CRConvert(Value as String, After As Integer) as String"},
+    {reinterpret_cast<const void*>(&Zed_KCCheckEx), nullptr,
+     "Zed_KCCheckEx(Value as String, HkanaSJIS as Boolean, HkanaEUC as Boolean, priorityEUC as Boolean ) as Integer"},
+    {reinterpret_cast<const void*>(&Zed_KCCheck), nullptr, "Zed_KCCheck(Value as String) as Integer"},
+    {reinterpret_cast<const void*>(&Zed_KCConvert), nullptr,
+     "Zed_KCConvert(Value as String, Before as Integer, After as Integer) as String"},
 };
 
 }  // namespace

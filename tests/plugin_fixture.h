@@ -18,6 +18,9 @@ namespace zed::testing {
 // The declarations the plug-in registers, in order.
 inline const std::vector<std::string> kDeclarations = {
     "Zed_CRConvert(Value as String, After As Integer) as String",
+    "Zed_KCCheckEx(Value as String, HkanaSJIS as Boolean, HkanaEUC as Boolean, priorityEUC as Boolean ) as Integer",
+    "Zed_KCCheck(Value as String) as Integer",
+    "Zed_KCConvert(Value as String, Before as Integer, After as Integer) as String",
 };
 
 inline std::string FreshPluginCopy() {
