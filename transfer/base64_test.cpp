@@ -134,7 +134,8 @@ TEST(Base64, CasesAcrossGrowthSteps) {
     const std::string text_prefix = Repeat("QUJD", groups);
     const std::string bytes_prefix = Repeat("ABC", groups);
     for (const Case& c : kDecodeCases)
-      ASSERT_EQ(Hex(Decode(text_prefix + c.in)), Hex(bytes_prefix + c.out)) << groups << " " << Hex(c.in);
+      ASSERT_EQ(Hex(Decode(text_prefix + c.in)), Hex(bytes_prefix + c.out))
+          << groups << " " << Hex(c.in);
     for (const Case& c : kRfcVectors) {
       ASSERT_EQ(Encode(bytes_prefix + c.in), text_prefix + c.out) << groups;
       ASSERT_EQ(Decode(text_prefix + c.out), bytes_prefix + c.in) << groups;
@@ -210,7 +211,8 @@ TEST(Base64, FailedGrowthReportsFailureAtEachStep) {
     bool (*fn)(ByteView, WorkBuffer&);
     std::string in;
   };
-  const Run runs[] = {{Base64Encode, std::string(3000, '\xA5')}, {Base64Decode, std::string(5000, 'w')}};
+  const Run runs[] = {{Base64Encode, std::string(3000, '\xA5')},
+                      {Base64Decode, std::string(5000, 'w')}};
   for (const Run& run : runs) {
     for (uint32_t fail_at = 1; fail_at <= 4; ++fail_at) {
       const auto outcome = RunOn(run.fn, run.in, fail_at);  // also fails on a leaked block

@@ -86,7 +86,8 @@ static_assert(!UrlSafeBytes[0x7E] && !UrlSafeBytes[0x20] && !UrlSafeBytes[0x2B])
 static_assert(sizeof(HexDigits) == 16 + 1);
 static_assert(HexDigitsRoundTrip());
 static_assert(HexDigitValue('G') == 16 && HexDigitValue('z') == 35);
-static_assert(HexDigitValue(' ') == 0xF0 && HexDigitValue('%') == 0xF5 && HexDigitValue(0xFF) == 0xCF);
+static_assert(HexDigitValue(' ') == 0xF0 && HexDigitValue('%') == 0xF5);
+static_assert(HexDigitValue(0xFF) == 0xCF);
 }  // namespace url_checks
 
 }  // namespace zed
