@@ -1,0 +1,31 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "transfer/base64.h"
+
+namespace zed {
+
+bool Base64Encode(ByteView in, WorkBuffer& out) {
+  size_t i = 0;
+  while (i < in.size()) {
+    if (!out.Reserve(kBase64EncodeReserve)) return false;
+    // The last group may hold one or two bytes: the missing ones count as 0 and their places
+    // are written as "=".
+    const bool has_b = HasBytes(in, i, 2);
+    const bool has_c = HasBytes(in, i, 3);
+    const uint8_t a = in[i];
+    const uint8_t b = has_b ? in[i + 1] : 0;
+    const uint8_t c = has_c ? in[i + 2] : 0;
+    const uint8_t group[4] = {
+        Base64Alphabet[a >> 2],
+        Base64Alphabet[(a & 0x03) << 4 | b >> 4],
+        Base64Alphabet[has_b ? (b & 0x0F) << 2 | c >> 6 : kBase64Pad],
+        Base64Alphabet[has_c ? c & 0x3F : kBase64Pad],
+    };
+    out.Put(group);
+    i = has_c ? i + 3 : in.size();
+  }
+  return true;
+}
+
+}  // namespace zed

@@ -1,0 +1,25 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "transfer/url.h"
+
+namespace zed {
+
+bool UrlDecode(ByteView in, WorkBuffer& out) {
+  size_t i = 0;
+  while (i < in.size()) {
+    if (!out.Reserve(kUrlDecodeReserve)) return false;
+    const uint8_t x = in[i];
+    // A "%" among the last two bytes is an ordinary byte, and so is what follows it.
+    if (x != kPercent || !HasBytes(in, i, 3)) {
+      out.Put(x);
+      ++i;
+      continue;
+    }
+    out.Put(static_cast<uint8_t>(HexDigitValue(in[i + 1]) << 4 | HexDigitValue(in[i + 2])));
+    i += 3;
+  }
+  return true;
+}
+
+}  // namespace zed
