@@ -10,6 +10,8 @@
 #include "kanji/detect.h"
 #include "kanji/dispatch.h"
 #include "lineend/line_ends.h"
+#include "transfer/base64.h"
+#include "transfer/url.h"
 
 namespace zed {
 namespace {
@@ -23,6 +25,28 @@ HostString __cdecl Zed_CRConvert(HostString value, int32_t after) noexcept {
   const bool ok = ConvertLineEnds(TextView(value), static_cast<LineBreakStyle>(after), out);
   return Finish(out, ok);
 }
+
+using ByteFunction = bool (*)(ByteView, WorkBuffer&);
+
+// Runs `convert` on `text`; a failed resize gives an empty string.
+HostString Converted(ByteView text, ByteFunction convert) noexcept {
+  WorkBuffer out(FrameHeap());
+  const bool ok = convert(text, out);
+  return Finish(out, ok);
+}
+
+// The same, but a failed resize gives the input back unchanged.
+HostString ConvertedOrCopy(HostString value, ByteFunction convert) noexcept {
+  WorkBuffer out(FrameHeap());
+  if (convert(TextView(value), out)) return BuildResult(out, out.Size());
+  out.Release();
+  return CopyText(value);
+}
+
+HostString __cdecl Zed_BASE64Encode(HostString value) noexcept { return Converted(TextView(value), Base64Encode); }
+HostString __cdecl Zed_BASE64Decode(HostString value) noexcept { return Converted(TextView(value), Base64Decode); }
+HostString __cdecl Zed_URLEncode(HostString value) noexcept { return ConvertedOrCopy(value, UrlEncode); }
+HostString __cdecl Zed_URLDecode(HostString value) noexcept { return ConvertedOrCopy(value, UrlDecode); }
 
 // A Boolean is a word of which only the low byte counts.
 constexpr bool IsTrue(uint32_t word) { return (word & 0xFF) != 0; }
@@ -41,9 +65,7 @@ HostString __cdecl Zed_KCConvert(HostString value, int32_t before, int32_t after
   if (source < 0 || source > 2 || after < 0 || after > 2) return CopyText(value);
   const Converter convert = ConverterTable[source * 3 + after];
   if (convert == nullptr) return CopyText(value);
-  WorkBuffer out(FrameHeap());
-  const bool ok = convert(text, out);
-  return Finish(out, ok);
+  return Converted(text, convert);
 }
 
 // Registered in this order.
@@ -55,6 +77,10 @@ const MethodDefinition kMethodTable[] = {
     {reinterpret_cast<const void*>(&Zed_KCCheck), nullptr, "Zed_KCCheck(Value as String) as Integer"},
     {reinterpret_cast<const void*>(&Zed_KCConvert), nullptr,
      "Zed_KCConvert(Value as String, Before as Integer, After as Integer) as String"},
+    {reinterpret_cast<const void*>(&Zed_BASE64Encode), nullptr, "Zed_BASE64Encode(Value as String) as String"},
+    {reinterpret_cast<const void*>(&Zed_BASE64Decode), nullptr, "Zed_BASE64Decode(Value as String) as String"},
+    {reinterpret_cast<const void*>(&Zed_URLEncode), nullptr, "Zed_URLEncode(Value as String) as String"},
+    {reinterpret_cast<const void*>(&Zed_URLDecode), nullptr, "Zed_URLDecode(Value as String) as String"},
 };
 
 }  // namespace

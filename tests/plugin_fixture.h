@@ -21,6 +21,10 @@ inline const std::vector<std::string> kDeclarations = {
     "Zed_KCCheckEx(Value as String, HkanaSJIS as Boolean, HkanaEUC as Boolean, priorityEUC as Boolean ) as Integer",
     "Zed_KCCheck(Value as String) as Integer",
     "Zed_KCConvert(Value as String, Before as Integer, After as Integer) as String",
+    "Zed_BASE64Encode(Value as String) as String",
+    "Zed_BASE64Decode(Value as String) as String",
+    "Zed_URLEncode(Value as String) as String",
+    "Zed_URLDecode(Value as String) as String",
 };
 
 inline std::string FreshPluginCopy() {
