@@ -1,7 +1,7 @@
 # The host-facing frame (Windows only): the methods' adapters, the string bridge and the entry
 # point, gathered in a library that the DLL and the in-process tests share.
 add_library(zed_frame STATIC bridge.cpp plugin.cpp)
-target_link_libraries(zed_frame PUBLIC zed_buffer zed_lineend zed_kanji zed_transfer PRIVATE zed_warnings)
+target_link_libraries(zed_frame PUBLIC zed_buffer zed_lineend zed_kanji zed_width zed_transfer PRIVATE zed_warnings)
 target_compile_options(zed_frame PRIVATE -fno-exceptions -fno-rtti)
 
 # zed_version_resource(TARGET DESCRIPTION FILENAME FILETYPE)

@@ -12,6 +12,7 @@
 #include "lineend/line_ends.h"
 #include "transfer/base64.h"
 #include "transfer/url.h"
+#include "width/width.h"
 
 namespace zed {
 namespace {
@@ -43,6 +44,10 @@ HostString ConvertedOrCopy(HostString value, ByteFunction convert) noexcept {
   return CopyText(value);
 }
 
+HostString __cdecl Zed_AsciiToKanji(HostString value) noexcept { return Converted(TextView(value), AsciiToKanji); }
+HostString __cdecl Zed_KanjiToAscii(HostString value) noexcept { return Converted(TextView(value), KanjiToAscii); }
+HostString __cdecl Zed_KanaToKanji(HostString value) noexcept { return Converted(TextView(value), KanaToKanji); }
+
 HostString __cdecl Zed_BASE64Encode(HostString value) noexcept { return Converted(TextView(value), Base64Encode); }
 HostString __cdecl Zed_BASE64Decode(HostString value) noexcept { return Converted(TextView(value), Base64Decode); }
 HostString __cdecl Zed_URLEncode(HostString value) noexcept { return ConvertedOrCopy(value, UrlEncode); }
@@ -72,6 +77,9 @@ HostString __cdecl Zed_KCConvert(HostString value, int32_t before, int32_t after
 const MethodDefinition kMethodTable[] = {
     {reinterpret_cast<const void*>(&Zed_CRConvert), nullptr,
      "Zed_CRConvert(Value as String, After As Integer) as String"},
+    {reinterpret_cast<const void*>(&Zed_AsciiToKanji), nullptr, "Zed_AsciiToKanji(Value as String) as String"},
+    {reinterpret_cast<const void*>(&Zed_KanjiToAscii), nullptr, "Zed_KanjiToAscii(Value as String) as String"},
+    {reinterpret_cast<const void*>(&Zed_KanaToKanji), nullptr, "Zed_KanaToKanji(Value as String) as String"},
     {reinterpret_cast<const void*>(&Zed_KCCheckEx), nullptr,
      "Zed_KCCheckEx(Value as String, HkanaSJIS as Boolean, HkanaEUC as Boolean, priorityEUC as Boolean ) as Integer"},
     {reinterpret_cast<const void*>(&Zed_KCCheck), nullptr, "Zed_KCCheck(Value as String) as Integer"},

@@ -15,9 +15,12 @@
 
 namespace zed::testing {
 
-// The declarations the plug-in registers, in order.
+// The declarations the plug-in registers, in order: all eleven, with their exact texts.
 inline const std::vector<std::string> kDeclarations = {
     "Zed_CRConvert(Value as String, After As Integer) as String",
+    "Zed_AsciiToKanji(Value as String) as String",
+    "Zed_KanjiToAscii(Value as String) as String",
+    "Zed_KanaToKanji(Value as String) as String",
     "Zed_KCCheckEx(Value as String, HkanaSJIS as Boolean, HkanaEUC as Boolean, priorityEUC as Boolean ) as Integer",
     "Zed_KCCheck(Value as String) as Integer",
     "Zed_KCConvert(Value as String, Before as Integer, After as Integer) as String",
