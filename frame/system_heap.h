@@ -1,9 +1,18 @@
-// The heap that the plug-in ships with: the C runtime's, with headroom for large blocks.
+// The heap that the plug-in ships with.
 //
 // A work buffer grows in 1024-byte steps. Reallocating exactly that much each step would copy a
-// large result over and over (quadratic in its size), so a large block is given half as much
-// again as asked for and later steps are answered from that headroom. The work buffer still sees
-// exactly the sizes it asks for; only the block underneath is larger.
+// large result over and over (quadratic in its size), and under Wine every freshly mapped page
+// costs a fault the first time it is written. So:
+// - a small block comes from the C runtime, exact below 64 KiB and with half as much again as
+//   asked for above, so that later steps are answered from that headroom;
+// - a large block (1 MiB and more) lives in address space reserved up front (four times its size
+//   or 256 MiB) and is committed as it grows, so it grows where it is instead of being copied;
+// - when a call is done, its large block is kept for the next call if it holds at most 64 MiB
+//   (one block at most; a larger one goes back to the system at once). At most 64 MiB thus stay
+//   held between calls.
+// Every request that asks for more than it needs falls back to the exact size when the larger
+// one fails. The work buffer sees exactly the sizes it asks for; only the block underneath is
+// larger.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +23,18 @@ namespace zed {
 
 class SystemHeap final : public Heap {
  public:
-  // Blocks below this size are allocated exactly; above it they carry headroom.
   static constexpr uint32_t kHeadroomFrom = 64 * 1024;
+  static constexpr uint32_t kLargeFrom = 1024 * 1024;
+  static constexpr uint64_t kKeptAtMost = 64 * 1024 * 1024;
 
   void* Resize(void* block, uint32_t size) noexcept override;
   void Free(void* block) noexcept override;
 
-  // The usable size of a block from Resize (for tests).
+  // For tests: the usable size of a block from Resize, and the bytes kept for the next call.
   static uint32_t UsableSize(const void* block) noexcept;
+  static uint64_t KeptBytes() noexcept;
+  // Gives the kept block back to the system.
+  static void DropKept() noexcept;
 };
 
 }  // namespace zed
