@@ -12,14 +12,13 @@
 // host would release it later. Output: one tab-separated line per measurement (see kHeader).
 #include <windows.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/byte_calls.h"
+#include "bench/measure.h"
 #include "frame/fast_paths.h"
 #include "frame/system_heap.h"
 #include "frame/work_buffer.h"
@@ -29,12 +28,11 @@ namespace {
 
 using zed::bench::Case;
 using zed::bench::Size;
+using zed::bench::Escape;
+using zed::bench::Timing;
 
 constexpr char kHeader[] =
     "what\tid\tsize\tin_bytes\tout_bytes\tcheck\tfirst_s\tmedian_s\tmin_s\tbatch\tsamples\n";
-
-// A sample lasts at least this long, so that the clock's resolution does not count.
-constexpr double kSampleSeconds = 0.002;
 
 double Seconds() {
   static const double tick = [] {
@@ -46,9 +44,6 @@ double Seconds() {
   QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart) * tick;
 }
-
-// Keeps the compiler from dropping work whose result nothing reads.
-void Escape(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
 // Calls a registered function through the address it registered, with the number of words its
 // declaration gives, and hands back the result word (a HostString or an Integer).
@@ -64,45 +59,6 @@ uint32_t Invoke(const zed::host::Method& method, zed::HostString value, const st
       return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1), w(2));
     default: return 0;
   }
-}
-
-struct Timing {
-  double first = 0;
-  double median = 0;
-  double min = 0;
-  uint32_t batch = 1;
-  uint32_t samples = 0;
-};
-
-uint32_t SampleCount(uint64_t bytes) { return bytes >= (32u << 20) ? 5 : bytes >= (1u << 20) ? 9 : 15; }
-
-uint32_t BatchFor(double seconds_per_call) {
-  const double n = std::ceil(kSampleSeconds / std::max(seconds_per_call, 1e-9));
-  return static_cast<uint32_t>(std::clamp(n, 1.0, 100000.0));
-}
-
-// Times `run` (one call) as described above; `after_sample` runs outside the timed region.
-template <typename Run, typename After>
-Timing Measure(uint64_t bytes, double first, Run run, After after_sample) {
-  Timing t;
-  t.first = first;
-  double start = Seconds();
-  run();
-  const double warm = Seconds() - start;
-  after_sample();
-  t.batch = BatchFor(warm);
-  t.samples = SampleCount(bytes);
-  std::vector<double> per_call;
-  for (uint32_t s = 0; s < t.samples; ++s) {
-    start = Seconds();
-    for (uint32_t k = 0; k < t.batch; ++k) run();
-    per_call.push_back((Seconds() - start) / t.batch);
-    after_sample();
-  }
-  std::sort(per_call.begin(), per_call.end());
-  t.median = per_call[per_call.size() / 2];
-  t.min = per_call.front();
-  return t;
 }
 
 struct Line {
@@ -192,18 +148,12 @@ Line RunCase(zed::host::StandInHost& host, const std::string& corpus, const Case
     return line;
   }
   line.check = c.expected.empty() ? "plain" : "plain+python";
-  line.timing = Measure(
+  line.timing = zed::bench::Measure(Seconds, 
       input.size(), first, [&] { Escape(reinterpret_cast<void*>(Invoke(*method, value, c.args))); },
       [&] { host.ReleaseStrings(); });
   if (!host.InputIntact(value, input)) line.check = "WRONG: input written";
   host.FreeInput(value);
   return line;
-}
-
-// A byte-copy loop as a plain loop compiles: no vector code, no call to memcpy.
-__attribute__((noinline, optimize("no-tree-vectorize", "no-tree-loop-distribute-patterns"))) void ByteLoop(
-    uint8_t* to, const uint8_t* from, size_t n) {
-  for (size_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
 // memcpy and the byte loop into memory used before, and memcpy into freshly mapped memory.
@@ -218,16 +168,16 @@ void RunLimits(FILE* out, const std::string& corpus, const Size& size) {
   std::memcpy(to.data(), from, n);
   Escape(to.data());
   Line line{"limit", "memcpy", size.name, n, n, "-", {}};
-  line.timing = Measure(n, Seconds() - start, [&] { std::memcpy(to.data(), from, n); Escape(to.data()); }, nothing);
+  line.timing = zed::bench::Measure(Seconds, n, Seconds() - start, [&] { std::memcpy(to.data(), from, n); Escape(to.data()); }, nothing);
   Print(out, line);
   line.id = "byte loop";
-  line.timing = Measure(n, 0, [&] { ByteLoop(to.data(), from, n); Escape(to.data()); }, nothing);
+  line.timing = zed::bench::Measure(Seconds, n, 0, [&] { zed::bench::ByteLoop(to.data(), from, n); Escape(to.data()); }, nothing);
   Print(out, line);
   if (n < (64u << 10)) return;
   // Fresh pages each call: what a result costs when its memory was never written before.
   void* fresh = nullptr;
   line.id = "memcpy into fresh memory";
-  line.timing = Measure(
+  line.timing = zed::bench::Measure(Seconds, 
       n, 0,
       [&] {
         if (fresh != nullptr) VirtualFree(fresh, 0, MEM_RELEASE);
@@ -251,7 +201,7 @@ void RunBuildString(FILE* out, zed::host::StandInHost& host, const std::string& 
   const double first = Seconds() - start;
   host.ReleaseStrings();
   Line line{"host", "REALBuildString", size.name, input.size(), input.size(), "-", {}};
-  line.timing = Measure(
+  line.timing = zed::bench::Measure(Seconds, 
       input.size(), first,
       [&] { Escape(zed::host::StandInHost::BuildString(input.data(), static_cast<uint32_t>(input.size()))); },
       [&] { host.ReleaseStrings(); });
