@@ -256,12 +256,16 @@ def cases():
     for src, dst, _, after in PAIRS:
         rows.append((f'detected -> {NAMES[dst]}, Japanese {NAMES[src]}', 'Zed_KCConvert', [-1, after],
                      f'ja-{src}', f'ja-{dst}'))
-    for kind in ('ja-sjis', 'ja-euc', 'ja-jis', 'hk-sjis', 'en-lf'):
-        rows.append((f'KCCheck, {kind}', 'Zed_KCCheck', [], kind, '-'))
+    texts = {'ja-sjis': 'Japanese Shift_JIS', 'ja-euc': 'Japanese EUC-JP', 'ja-jis': 'Japanese JIS',
+             'hk-sjis': 'half-width kana Shift_JIS', 'en-lf': 'ASCII'}
+    for kind, label in texts.items():
+        rows.append((f'KCCheck, {label}', 'Zed_KCCheck', [], kind, '-'))
+    # The options HkanaSJIS, HkanaEUC and priorityEUC, as 0 and 1 in that order.
     for options in range(8):
         flags = [options >> 2 & 1, options >> 1 & 1, options & 1]
-        rows.append((f'KCCheckEx {"".join(map(str, flags))}, hk-sjis', 'Zed_KCCheckEx', flags, 'hk-sjis', '-'))
-    rows.append(('KCCheckEx 000, en-lf', 'Zed_KCCheckEx', [0, 0, 0], 'en-lf', '-'))
+        rows.append((f'KCCheckEx {"".join(map(str, flags))}, {texts["hk-sjis"]}', 'Zed_KCCheckEx', flags,
+                     'hk-sjis', '-'))
+    rows.append(('KCCheckEx 000, ASCII', 'Zed_KCCheckEx', [0, 0, 0], 'en-lf', '-'))
     rows += [
         ('AsciiToKanji, ASCII', 'Zed_AsciiToKanji', [], 'en-lf', 'en-wide'),
         ('AsciiToKanji, Japanese', 'Zed_AsciiToKanji', [], 'ja-sjis', '-'),
