@@ -86,9 +86,8 @@ std::optional<ByteCall> ByteCall::For(std::string_view function, std::span<const
     ByteFunction function;
   };
   static constexpr Named kByteFunctions[] = {
-      {"Zed_AsciiToKanji", AsciiToKanji}, {"Zed_KanjiToAscii", KanjiToAscii},
-      {"Zed_KanaToKanji", KanaToKanji},   {"Zed_BASE64Encode", Base64Encode},
-      {"Zed_BASE64Decode", Base64Decode}, {"Zed_URLEncode", UrlEncode},
+      {"Zed_AsciiToKanji", AsciiToKanji}, {"Zed_KanjiToAscii", KanjiToAscii}, {"Zed_KanaToKanji", KanaToKanji},
+      {"Zed_BASE64Encode", Base64Encode}, {"Zed_BASE64Decode", Base64Decode}, {"Zed_URLEncode", UrlEncode},
       {"Zed_URLDecode", UrlDecode},
   };
   ByteCall call;

@@ -40,9 +40,7 @@ std::vector<Size> ReadSizes(const std::string& corpus_dir);
 std::string CorpusPath(const std::string& corpus_dir, const std::string& kind, const Size& size);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
-inline ByteView BytesOf(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+inline ByteView BytesOf(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 // A registered function with its arguments, as the byte functions behind it.
 class ByteCall {

@@ -59,8 +59,8 @@ Timing Measure(Clock clock, uint64_t bytes, double first, Run run, After after_s
 inline void Escape(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
 // A byte-copy loop as a plain loop compiles: no vector code, no call to memcpy.
-__attribute__((noinline, optimize("no-tree-vectorize", "no-tree-loop-distribute-patterns"))) inline void
-ByteLoop(uint8_t* to, const uint8_t* from, size_t n) {
+__attribute__((noinline, optimize("no-tree-vectorize", "no-tree-loop-distribute-patterns"))) inline void ByteLoop(
+    uint8_t* to, const uint8_t* from, size_t n) {
   for (size_t i = 0; i < n; ++i) to[i] = from[i];
 }
 

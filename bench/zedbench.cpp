@@ -27,12 +27,11 @@
 namespace {
 
 using zed::bench::Case;
-using zed::bench::Size;
 using zed::bench::Escape;
+using zed::bench::Size;
 using zed::bench::Timing;
 
-constexpr char kHeader[] =
-    "what\tid\tsize\tin_bytes\tout_bytes\tcheck\tfirst_s\tmedian_s\tmin_s\tbatch\tsamples\n";
+constexpr char kHeader[] = "what\tid\tsize\tin_bytes\tout_bytes\tcheck\tfirst_s\tmedian_s\tmin_s\tbatch\tsamples\n";
 
 double Seconds() {
   static const double tick = [] {
@@ -52,12 +51,16 @@ uint32_t Invoke(const zed::host::Method& method, zed::HostString value, const st
   auto w = [&](size_t i) { return i < args.size() ? static_cast<uint32_t>(args[i]) : 0u; };
   const void* f = method.copy.function;
   switch (method.args.size()) {
-    case 1: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t)>(f)(v);
-    case 2: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t)>(f)(v, w(0));
-    case 3: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1));
+    case 1:
+      return reinterpret_cast<uint32_t(__cdecl*)(uint32_t)>(f)(v);
+    case 2:
+      return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t)>(f)(v, w(0));
+    case 3:
+      return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1));
     case 4:
       return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1), w(2));
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -148,8 +151,8 @@ Line RunCase(zed::host::StandInHost& host, const std::string& corpus, const Case
     return line;
   }
   line.check = c.expected.empty() ? "plain" : "plain+python";
-  line.timing = zed::bench::Measure(Seconds, 
-      input.size(), first, [&] { Escape(reinterpret_cast<void*>(Invoke(*method, value, c.args))); },
+  line.timing = zed::bench::Measure(
+      Seconds, input.size(), first, [&] { Escape(reinterpret_cast<void*>(Invoke(*method, value, c.args))); },
       [&] { host.ReleaseStrings(); });
   if (!host.InputIntact(value, input)) line.check = "WRONG: input written";
   host.FreeInput(value);
@@ -168,17 +171,29 @@ void RunLimits(FILE* out, const std::string& corpus, const Size& size) {
   std::memcpy(to.data(), from, n);
   Escape(to.data());
   Line line{"limit", "memcpy", size.name, n, n, "-", {}};
-  line.timing = zed::bench::Measure(Seconds, n, Seconds() - start, [&] { std::memcpy(to.data(), from, n); Escape(to.data()); }, nothing);
+  line.timing = zed::bench::Measure(
+      Seconds, n, Seconds() - start,
+      [&] {
+        std::memcpy(to.data(), from, n);
+        Escape(to.data());
+      },
+      nothing);
   Print(out, line);
   line.id = "byte loop";
-  line.timing = zed::bench::Measure(Seconds, n, 0, [&] { zed::bench::ByteLoop(to.data(), from, n); Escape(to.data()); }, nothing);
+  line.timing = zed::bench::Measure(
+      Seconds, n, 0,
+      [&] {
+        zed::bench::ByteLoop(to.data(), from, n);
+        Escape(to.data());
+      },
+      nothing);
   Print(out, line);
   if (n < (64u << 10)) return;
   // Fresh pages each call: what a result costs when its memory was never written before.
   void* fresh = nullptr;
   line.id = "memcpy into fresh memory";
-  line.timing = zed::bench::Measure(Seconds, 
-      n, 0,
+  line.timing = zed::bench::Measure(
+      Seconds, n, 0,
       [&] {
         if (fresh != nullptr) VirtualFree(fresh, 0, MEM_RELEASE);
         fresh = VirtualAlloc(nullptr, n, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -201,8 +216,8 @@ void RunBuildString(FILE* out, zed::host::StandInHost& host, const std::string& 
   const double first = Seconds() - start;
   host.ReleaseStrings();
   Line line{"host", "REALBuildString", size.name, input.size(), input.size(), "-", {}};
-  line.timing = zed::bench::Measure(Seconds, 
-      input.size(), first,
+  line.timing = zed::bench::Measure(
+      Seconds, input.size(), first,
       [&] { Escape(zed::host::StandInHost::BuildString(input.data(), static_cast<uint32_t>(input.size()))); },
       [&] { host.ReleaseStrings(); });
   Print(out, line);
@@ -219,17 +234,26 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--plugin" && has_value) plugin = argv[++i];
-    else if (arg == "--only" && has_value) only = argv[++i];
-    else if (arg == "--sizes" && has_value) sizes = argv[++i];
-    else if (arg == "--out" && has_value) out_path = argv[++i];
-    else if (corpus.empty() && arg.rfind("--", 0) != 0) corpus = arg;
-    else return std::fprintf(stderr, "usage: zedbench CORPUS_DIR [--plugin DLL] [--only TEXT] [--sizes 64,1K] [--out FILE]\n"), 2;
+    if (arg == "--plugin" && has_value)
+      plugin = argv[++i];
+    else if (arg == "--only" && has_value)
+      only = argv[++i];
+    else if (arg == "--sizes" && has_value)
+      sizes = argv[++i];
+    else if (arg == "--out" && has_value)
+      out_path = argv[++i];
+    else if (corpus.empty() && arg.rfind("--", 0) != 0)
+      corpus = arg;
+    else
+      return std::fprintf(stderr,
+                          "usage: zedbench CORPUS_DIR [--plugin DLL] [--only TEXT] [--sizes 64,1K] [--out FILE]\n"),
+             2;
   }
   if (corpus.empty()) return std::fprintf(stderr, "zedbench: no corpus folder given\n"), 2;
   const std::vector<Case> cases = zed::bench::ReadCases(corpus);
   const std::vector<Size> rungs = zed::bench::ReadSizes(corpus);
-  if (cases.empty() || rungs.empty()) return std::fprintf(stderr, "zedbench: no cases.tsv or sizes.tsv in %s\n", corpus.c_str()), 2;
+  if (cases.empty() || rungs.empty())
+    return std::fprintf(stderr, "zedbench: no cases.tsv or sizes.tsv in %s\n", corpus.c_str()), 2;
 
   FILE* out = out_path.empty() ? stdout : std::fopen(out_path.c_str(), "w");
   if (out == nullptr) return std::fprintf(stderr, "zedbench: cannot write %s\n", out_path.c_str()), 2;

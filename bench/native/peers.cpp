@@ -30,9 +30,7 @@ namespace {
 using zed::bench::Escape;
 using zed::bench::Size;
 
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // One run of a tool on the input: the bytes it wrote, or false when it did not take the whole
 // input.
@@ -176,16 +174,21 @@ int main(int argc, char** argv) {
   std::string corpus, sizes, out_path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--sizes" && i + 1 < argc) sizes = argv[++i];
-    else if (arg == "--out" && i + 1 < argc) out_path = argv[++i];
-    else if (corpus.empty() && arg.rfind("--", 0) != 0) corpus = arg;
-    else return std::fprintf(stderr, "usage: peers CORPUS_DIR [--sizes 64,1K] [--out FILE]\n"), 2;
+    if (arg == "--sizes" && i + 1 < argc)
+      sizes = argv[++i];
+    else if (arg == "--out" && i + 1 < argc)
+      out_path = argv[++i];
+    else if (corpus.empty() && arg.rfind("--", 0) != 0)
+      corpus = arg;
+    else
+      return std::fprintf(stderr, "usage: peers CORPUS_DIR [--sizes 64,1K] [--out FILE]\n"), 2;
   }
   std::vector<Peer> peers;
   for (const auto& row : zed::bench::ReadTable(corpus + "/peers.tsv"))
     if (row.size() == 5) peers.push_back({row[0], row[1], row[2], row[3] == "-" ? "" : row[3], row[4]});
   const std::vector<Size> rungs = zed::bench::ReadSizes(corpus);
-  if (peers.empty() || rungs.empty()) return std::fprintf(stderr, "peers: no peers.tsv or sizes.tsv in %s\n", corpus.c_str()), 2;
+  if (peers.empty() || rungs.empty())
+    return std::fprintf(stderr, "peers: no peers.tsv or sizes.tsv in %s\n", corpus.c_str()), 2;
   FILE* out = out_path.empty() ? stdout : std::fopen(out_path.c_str(), "w");
   if (out == nullptr) return std::fprintf(stderr, "peers: cannot write %s\n", out_path.c_str()), 2;
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -212,7 +215,8 @@ int main(int argc, char** argv) {
         } else {
           const double first = Seconds() - start;
           size_t ignored = 0;
-          timing = zed::bench::Measure(Seconds, input.size(), first, [&] { run(ignored); }, [] {});
+          timing = zed::bench::Measure(
+              Seconds, input.size(), first, [&] { run(ignored); }, [] {});
         }
       }
       std::fprintf(out, "peer\t%s\t%s\t%zu\t%zu\t%s\t%.9g\t%.9g\t%.9g\t%u\t%u\t%s\n", p.case_id.c_str(),
