@@ -196,11 +196,10 @@ TEST_F(Huge, BASE64EncodeWhoseResultCannotFitGivesAnEmptyString) {
   ExpectFailure("Zed_BASE64Encode", 1600 * kMiB, 0x00, false);
 }
 
-// 1100 MiB of LF would give 2200 MiB of CR LF. Disabled for now: with this input in place, the
-// address space left holds two free areas of about 720 MiB, the work buffer's headroom request
-// fails, the exact size is then found only by moving the whole block to the other area, and so
-// on at every later step, so the call runs for hours instead of ending in its empty result.
-TEST_F(Huge, DISABLED_CRConvertWhoseResultCannotFitGivesAnEmptyString) {
+// 1100 MiB of LF would give 2200 MiB of CR LF. With this input in place the address space left
+// holds two free areas of about 720 MiB: the heap must not then move the whole block between
+// them at every later step, but end soon in the empty result.
+TEST_F(Huge, CRConvertWhoseResultCannotFitGivesAnEmptyString) {
   ExpectFailure("Zed_CRConvert", 1100 * kMiB, '\n', false, {1});
 }
 
