@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -245,9 +246,16 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
   if (IsDirectory(path)) return error = "cannot read " + path + ": it is a folder", false;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return error = "cannot read " + path + ": " + std::strerror(errno), false;
-  const bool ok = ReadStream(file, bytes);
+  bool ok = false;
+  try {
+    ok = ReadStream(file, bytes);
+    if (!ok) error = "cannot read " + path;
+  } catch (const std::bad_alloc&) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    error = "cannot read " + path + ": not enough memory to hold it";
+  }
   std::fclose(file);
-  if (!ok) error = "cannot read " + path;
   return ok;
 }
 
@@ -435,7 +443,6 @@ struct FunctionHelp {
 };
 
 constexpr char kValueHelp[] = "the text: standard input, --in FILE, or each FILE with --out-dir or --in-place";
-constexpr char kEmptyOnFailure[] = "; an empty string when memory runs out";
 
 const std::vector<FunctionHelp>& FunctionHelps() {
   static const std::vector<FunctionHelp> helps = {
@@ -535,6 +542,33 @@ int PrintHelp(const Method& method) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Calls
+
+// A text as the host would pass it, ending at an inaccessible page and read-only, so that the
+// plug-in cannot read past its end or write to it unnoticed. One copy serves any number of calls.
+class GuardedInput {
+ public:
+  GuardedInput(StandInHost& host, std::string_view text) : host_(host), text_(text), value_(host.MakeInput(text)) {}
+  ~GuardedInput() { host_.FreeInput(value_); }
+  GuardedInput(const GuardedInput&) = delete;
+  GuardedInput& operator=(const GuardedInput&) = delete;
+
+  // False when there was no memory for the copy.
+  bool made() const { return value_ != nullptr; }
+  CallResult Call(const Method& method, const std::vector<int32_t>& words) { return host_.Call(method, value_, words); }
+  bool Intact() const { return host_.InputIntact(value_, text_); }
+
+ private:
+  StandInHost& host_;
+  std::string_view text_;
+  zed::HostString value_;
+};
+
+std::string NoMemoryFor(const std::string& what, size_t size) {
+  return "not enough memory to pass " + what + " (" + std::to_string(size) + " bytes) to the plug-in";
+}
+
+// ---------------------------------------------------------------------------------------------
 // guess
 
 struct LineEnds {
@@ -597,19 +631,15 @@ struct Guess {
 
 constexpr const char* kKanaOptions[4] = {"--", "-E", "S-", "SE"};  // HkanaSJIS, HkanaEUC
 
-bool GuessText(StandInHost& host, const Method& check_ex, const Method& check, std::string_view text, Guess& g,
-               std::string& error) {
-  bool intact = true, all_intact = true;
-  for (int k = 0; k < 8; ++k) {
-    const CallResult r = host.CallOn(check_ex, text, {(k >> 2) & 1, (k >> 1) & 1, k & 1}, &intact);
-    all_intact = all_intact && intact;
-    g.ex[k] = r.integer;
-  }
-  g.check = host.CallOn(check, text, {}, &intact).integer;
-  all_intact = all_intact && intact;
+bool GuessText(StandInHost& host, const Method& check_ex, const Method& check, const std::string& file,
+               std::string_view text, Guess& g, std::string& error) {
+  GuardedInput input(host, text);
+  if (!input.made()) return error = NoMemoryFor(file, text.size()), false;
+  for (int k = 0; k < 8; ++k) g.ex[k] = input.Call(check_ex, {(k >> 2) & 1, (k >> 1) & 1, k & 1}).integer;
+  g.check = input.Call(check, {}).integer;
   g.ends = CountLineEnds(text);
-  if (!all_intact) error = "the plug-in wrote to its input";
-  return all_intact;
+  if (!input.Intact()) return error = file + ": the plug-in wrote to its input", false;
+  return true;
 }
 
 std::string GuessLine(const std::string& file, const Guess& g) {
@@ -733,7 +763,7 @@ int RunGuess(StandInHost& host, const Options& options, const std::vector<std::s
     progress.Update(i, files[i]);
     std::string text, error;
     Guess g;
-    const bool ok = ReadFile(files[i], text, error) && GuessText(host, *check_ex, *check, text, g, error);
+    const bool ok = ReadFile(files[i], text, error) && GuessText(host, *check_ex, *check, files[i], text, g, error);
     host.ReleaseStrings();
     progress.Clear();
     if (options.json) {
@@ -780,8 +810,8 @@ int RunBatch(StandInHost& host, const Method& method, const std::vector<int32_t>
     const std::string target = Join(options.out_dir, BaseName(file));
     for (const std::string& input : files)
       if (SameFile(target, input))
-        return Fail("converting " + file + " would overwrite the input " + input + " (" + target +
-                    "); choose another --out-dir, or use --in-place");
+        return Fail("converting " + file + " would overwrite the input " + input +
+                    (target == input ? "" : " (as " + target + ")") + "; choose another --out-dir, or use --in-place");
     for (size_t k = 0; k < targets.size(); ++k)
       if (SameFile(target, targets[k]))
         return Fail(files[k] + " and " + file + " would both be written to " + target);
@@ -803,12 +833,16 @@ int RunBatch(StandInHost& host, const Method& method, const std::vector<int32_t>
     std::string text, error;
     bool ok = ReadFile(files[i], text, error);
     if (ok) {
-      bool intact = true;
-      const CallResult result = host.CallOn(method, text, words, &intact);
-      if (!intact) ok = false, error = files[i] + ": the plug-in wrote to its input";
-      else ok = WriteFileWhole(targets[i], result.bytes, error);
-      bytes_in += text.size();
-      if (ok) bytes_out += result.bytes.size();
+      GuardedInput input(host, text);
+      if (!input.made()) {
+        ok = false, error = NoMemoryFor(files[i], text.size());
+      } else {
+        const CallResult result = input.Call(method, words);
+        if (!input.Intact()) ok = false, error = files[i] + ": the plug-in wrote to its input";
+        else ok = WriteFileWhole(targets[i], result.bytes, error);
+        bytes_in += text.size();
+        if (ok) bytes_out += result.bytes.size();
+      }
     }
     host.ReleaseStrings();
     if (!ok) {
@@ -842,9 +876,10 @@ int RunSingle(StandInHost& host, const Method& method, const std::vector<int32_t
   if (!options.out_path.empty() && !options.in_path.empty() && SameFile(options.out_path, options.in_path))
     return Fail("--out " + options.out_path + " is the input; use --in-place FILE to replace a file");
 
-  bool intact = true;
-  const CallResult result = host.CallOn(method, input, words, &intact);
-  if (!intact) return Fail("the plug-in wrote to its input");
+  GuardedInput guarded(host, input);
+  if (!guarded.made()) return Fail(NoMemoryFor(options.in_path.empty() ? "standard input" : options.in_path, input.size()));
+  const CallResult result = guarded.Call(method, words);
+  if (!guarded.Intact()) return Fail("the plug-in wrote to its input");
 
   const std::string bytes = result.is_string ? result.bytes : std::to_string(result.integer) + "\n";
   if (!options.out_path.empty()) return WriteFileWhole(options.out_path, bytes, error) ? 0 : Fail(error);
@@ -852,12 +887,23 @@ int RunSingle(StandInHost& host, const Method& method, const std::vector<int32_t
   return ok ? 0 : Fail("cannot write standard output");
 }
 
+int Main(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("not enough memory");
+  }
+}
 
+namespace {
+
+int Main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) return Fail(error);
@@ -917,3 +963,5 @@ int main(int argc, char** argv) {
   if (batch) return RunBatch(host, *method, words, options, std::vector<std::string>(rest.begin() + wanted, rest.end()));
   return RunSingle(host, *method, words, options);
 }
+
+}  // namespace
