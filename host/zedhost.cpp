@@ -343,7 +343,7 @@ struct VersionStrings {
 uint16_t Word(const uint8_t* data, size_t at) { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); }
 size_t Align4(size_t at) { return (at + 3) & ~size_t{3}; }
 
-// One node of a VS_VERSIONINFO tree, read from `data` of `size` bytes: a length, a value
+// One node of a VS_VERSIONINFO tree, read from `data` below `limit`: a length, a value
 // length and a type (three 16-bit words), a NUL-terminated UTF-16 key, padding to 32 bits, the
 // value, padding, then the children up to the node's length. Nothing outside [at, end) is read.
 struct VersionNode {
@@ -618,9 +618,10 @@ struct Guess {
   int32_t ex[8] = {};
   LineEnds ends;
 
-  // Detection's ambiguity flag under the given katakana options. With priorityEUC set, the
-  // scan answers -1 only when it saw an ambiguous pair that sets the flag; otherwise it
-  // answers what decided, or 2.
+  // Detection's ambiguity flag under the given katakana options, as it ends the scan. With
+  // priorityEUC set, the scan answers -1 only when it reached the end with the flag set;
+  // otherwise it answers what decided, or 2. (A flag set before a character decided has no
+  // effect, and does not count here.)
   bool Ambiguous(bool hkana_sjis, bool hkana_euc) const { return ex[hkana_sjis * 4 + hkana_euc * 2 + 1] == -1; }
   // Under Zed_KCCheck's options (HkanaEUC alone): decided, undecided or ambiguous.
   const char* State() const {
