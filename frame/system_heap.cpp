@@ -62,24 +62,30 @@ bool GrowInPlace(Header* h, uint32_t size) {
 
 void ReleaseLarge(Header* h) { page_space::Release(h, static_cast<size_t>(h->reserved)); }
 
-// A new large block for `size` bytes in a reservation of four times that much or 256 MiB, or
-// twice as much when that fails, or exactly enough when even that fails. Address space is cheap
-// and a reservation holds no memory; it only lets the block grow where it is.
+// A new large block for `size` bytes, in a reservation of four times that much or 256 MiB.
+// Address space is cheap and a reservation holds no memory; it only lets the block grow where it
+// is. When the address space is too crowded for that, ever smaller reservations are tried, down
+// to 1 MiB beyond the size: each move of the block must still buy room for many more steps, or
+// a block near the end of the address space would be copied again at almost every step.
 Header* NewLarge(uint32_t size) {
   const uint64_t granule = page_space::Granule();
-  const uint64_t exact = RoundUp(sizeof(Header) + uint64_t{size}, granule);
-  const uint64_t roomy = RoundUp(std::max<uint64_t>(4 * uint64_t{size}, uint64_t{256} << 20), granule);
-  const uint64_t twice = RoundUp(2 * uint64_t{size}, granule);
-  for (uint64_t reserve : {roomy, twice, exact}) {
+  const uint64_t needed = sizeof(Header) + uint64_t{size};
+  uint64_t reserves[8] = {std::max<uint64_t>(4 * needed, uint64_t{256} << 20), 2 * needed};
+  size_t count = 2;
+  for (uint64_t extra = needed / 2; extra > (uint64_t{1} << 20) && count < 7; extra /= 2)
+    reserves[count++] = needed + extra;
+  reserves[count++] = needed + (uint64_t{1} << 20);
+  for (size_t k = 0; k < count; ++k) {
+    const uint64_t reserve = RoundUp(reserves[k], granule);
     if (reserve > SIZE_MAX) continue;
     void* base = page_space::Reserve(static_cast<size_t>(reserve));
     if (base == nullptr) continue;
-    if (!page_space::Commit(base, static_cast<size_t>(std::min<uint64_t>(granule, reserve)))) {
+    if (!page_space::Commit(base, static_cast<size_t>(granule))) {
       page_space::Release(base, static_cast<size_t>(reserve));
       continue;
     }
     auto* h = static_cast<Header*>(base);
-    *h = Header{static_cast<uint32_t>(std::min<uint64_t>(granule, reserve) - sizeof(Header)), 1, reserve};
+    *h = Header{static_cast<uint32_t>(granule - sizeof(Header)), 1, reserve};
     if (GrowInPlace(h, size)) return h;
     ReleaseLarge(h);
   }

@@ -128,35 +128,64 @@ void StandInHost::Unload() {
   g_current.compare_exchange_strong(self, nullptr);
 }
 
-HostString StandInHost::MakeInput(std::string_view bytes) {
+namespace {
+
+// A guarded input of `count` bytes whose text `fill` writes before the pages become read-only.
+template <class Fill>
+HostString GuardedInput(size_t count, Fill fill) {
   const size_t page = PageSize();
-  const size_t used = kRecordSize + 1 + bytes.size();
+  const size_t used = kRecordSize + 1 + count;
   const size_t data_pages = (used + page - 1) / page;
   auto* base = static_cast<uint8_t*>(
       VirtualAlloc(nullptr, (data_pages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   if (base == nullptr) return nullptr;
   uint8_t* guard = base + data_pages * page;
-  uint8_t* text = guard - bytes.size();
-  if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
+  uint8_t* text = guard - count;
+  fill(text);
   text[-1] = 0xEE;  // the byte at p, which the plug-in does not read
-  WriteRecord(base, text - 1, static_cast<uint32_t>(bytes.size()));
+  WriteRecord(base, text - 1, static_cast<uint32_t>(count));
   DWORD old;
   VirtualProtect(guard, page, PAGE_NOACCESS, &old);
   VirtualProtect(base, data_pages * page, PAGE_READONLY, &old);
   return reinterpret_cast<HostString>(base);
 }
 
-bool StandInHost::InputIntact(HostString input, std::string_view bytes) const {
-  if (input == nullptr) return bytes.empty();
+// Whether the record still holds the words MakeInput wrote for `count` bytes; its text pointer
+// goes to `p`.
+bool RecordIntact(HostString input, size_t count, const uint8_t*& p) {
   const auto* record = reinterpret_cast<const uint8_t*>(input);
   uint32_t first, third, length;
-  const uint8_t* p;
   std::memcpy(&first, record, 4);
   std::memcpy(&p, record + kRecordTextOffset, 4);
   std::memcpy(&third, record + 8, 4);
   std::memcpy(&length, record + kRecordLengthOffset, 4);
-  return first == kRecordFirstWord && third == kRecordThirdWord && length == bytes.size() &&
+  return first == kRecordFirstWord && third == kRecordThirdWord && length == count;
+}
+
+}  // namespace
+
+HostString StandInHost::MakeInput(std::string_view bytes) {
+  return GuardedInput(bytes.size(), [&](uint8_t* text) {
+    if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
+  });
+}
+
+HostString StandInHost::MakeInput(size_t count, uint8_t fill) {
+  return GuardedInput(count, [&](uint8_t* text) { std::memset(text, fill, count); });
+}
+
+bool StandInHost::InputIntact(HostString input, std::string_view bytes) const {
+  if (input == nullptr) return bytes.empty();
+  const uint8_t* p;
+  return RecordIntact(input, bytes.size(), p) &&
          (bytes.empty() || std::memcmp(p + 1, bytes.data(), bytes.size()) == 0);
+}
+
+bool StandInHost::InputIntact(HostString input, size_t count, uint8_t fill) const {
+  if (input == nullptr) return count == 0;
+  const uint8_t* p;
+  return RecordIntact(input, count, p) &&
+         std::all_of(p + 1, p + 1 + count, [&](uint8_t b) { return b == fill; });
 }
 
 void StandInHost::FreeInput(HostString input) {
@@ -190,31 +219,45 @@ void StandInHost::ReleaseStrings() {
   strings_.clear();
 }
 
+void StandInHost::ReleaseString(HostString string) {
+  if (string == nullptr) return;
+  std::lock_guard lock(mutex_);
+  // Searched from the newest, where a caller's own recent result lies.
+  const auto found = std::find(strings_.rbegin(), strings_.rend(), static_cast<void*>(string));
+  if (found == strings_.rend()) return;
+  std::free(*found);
+  strings_.erase(std::next(found).base());
+}
+
 void StandInHost::Log(Event event) {
   std::lock_guard lock(mutex_);
   events_.push_back(std::move(event));
 }
 
-CallResult StandInHost::Call(const Method& method, HostString value, const std::vector<int32_t>& words) {
-  CallResult result;
-  result.is_string = method.returns_string;
+uint32_t StandInHost::CallWord(const Method& method, HostString value, const std::vector<int32_t>& words) {
   const auto v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
   auto w = [&](size_t i) { return i < words.size() ? static_cast<uint32_t>(words[i]) : 0u; };
   const void* f = method.copy.function;
-  uint32_t word = 0;
   switch (method.args.size()) {
-    case 1: word = reinterpret_cast<uint32_t(__cdecl*)(uint32_t)>(f)(v); break;
-    case 2: word = reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t)>(f)(v, w(0)); break;
-    case 3: word = reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1)); break;
+    case 1: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t)>(f)(v);
+    case 2: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t)>(f)(v, w(0));
+    case 3: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1));
     case 4:
-      word = reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1), w(2));
-      break;
-    default: return result;
+      return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1), w(2));
+    default: return 0;
   }
+}
+
+CallResult StandInHost::Call(const Method& method, HostString value, const std::vector<int32_t>& words) {
+  CallResult result;
+  result.is_string = method.returns_string;
+  if (method.args.empty() || method.args.size() > 4) return result;
+  const uint32_t word = CallWord(method, value, words);
   if (method.returns_string) {
     HostString s = reinterpret_cast<HostString>(static_cast<uintptr_t>(word));
     result.is_null = s == nullptr;
     result.bytes = Text(s);
+    result.string = s;
   } else {
     result.integer = static_cast<int32_t>(word);
   }

@@ -53,6 +53,7 @@ struct CallResult {
   bool is_null = false;  // a null HostString
   std::string bytes;
   int32_t integer = 0;
+  HostString string = nullptr;  // the string returned, valid until released
 };
 
 class StandInHost {
@@ -72,8 +73,11 @@ class StandInHost {
   // A new input string whose text ends exactly at an inaccessible page and whose record and
   // text are read-only: a read past the end, or a write, faults.
   HostString MakeInput(std::string_view bytes);
+  // The same for `count` bytes all equal to `fill`, for inputs too large to hold twice.
+  HostString MakeInput(size_t count, uint8_t fill);
   // Checks that an input made by MakeInput still holds `bytes` and its record is unchanged.
   bool InputIntact(HostString input, std::string_view bytes) const;
+  bool InputIntact(HostString input, size_t count, uint8_t fill) const;
   void FreeInput(HostString input);
 
   const std::vector<Method>& methods() const { return methods_; }
@@ -83,11 +87,17 @@ class StandInHost {
   // Strings built through "REALBuildString" and not released yet.
   size_t live_strings() const;
   void ReleaseStrings();
+  // Releases one string built through "REALBuildString". The others stay valid, so a thread may
+  // release its own results while other threads still read theirs.
+  void ReleaseString(HostString string);
   // Whether each built string and text lookup goes into events() (off for long runs).
   void set_log_strings(bool on) { log_strings_ = on; }
 
   // Calls `method` with `value` and `words` (the Integer and Boolean arguments, in order).
   CallResult Call(const Method& method, HostString value, const std::vector<int32_t>& words);
+  // The same, but returns the word the method returned (a HostString or an Integer) and copies
+  // nothing, for results too large to hold twice.
+  uint32_t CallWord(const Method& method, HostString value, const std::vector<int32_t>& words);
   // Calls with a fresh guarded input; checks the input was not written.
   CallResult CallOn(const Method& method, std::string_view input, const std::vector<int32_t>& words,
                     bool* input_intact = nullptr);

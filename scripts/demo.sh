@@ -17,5 +17,16 @@ printf 'one\rtwo\nthree\r\n' | show
 printf 'one\rtwo\nthree\r\n' | zedhost Zed_CRConvert 1 | show
 echo "== Zed_CRConvert(s, 2) on samples/mixed-breaks.txt"
 zedhost Zed_CRConvert 2 --in samples/mixed-breaks.txt | show
+echo "== zedhost guess samples: what detection answers for each sample file"
+zedhost guess samples
+echo "== Zed_KCConvert(s, -1, 2): samples/greeting-sjis.txt detected and converted to EUC-JP"
+zedhost Zed_KCConvert -1 2 --in samples/greeting-sjis.txt | od -An -tx1 | sed 's/^/    /'
+echo "== Zed_KCConvert(s, 0, 1): the same text as 7-bit JIS"
+zedhost Zed_KCConvert 0 1 --in samples/greeting-sjis.txt | od -An -c | sed 's/^/    /'
+echo "== Zed_KanaToKanji(s): the half-width katakana widened (Shift_JIS bytes in hex)"
+zedhost Zed_KanaToKanji --in samples/greeting-sjis.txt | od -An -tx1 | sed 's/^/    /'
+echo "== Zed_BASE64Encode and Zed_URLEncode of the same bytes"
+zedhost Zed_BASE64Encode --in samples/greeting-sjis.txt; echo
+zedhost Zed_URLEncode --in samples/greeting-sjis.txt; echo
 echo
 echo "built: $bin/zedtext.dll (copy it into the host's plug-in folder) and $bin/zedhost.exe"

@@ -3,7 +3,7 @@
 # there already. Safe to run again.
 set -eu
 
-packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest python3
+packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest python3 nkf dos2unix
           g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"
 
 missing=""
