@@ -71,14 +71,14 @@ def fmt(x, digits=0):
 class Run:
     def __init__(self, raw):
         self.calls, self.limits = {}, {}
-        self.host = None
+        self.host = []  # REALBuildString for 64 bytes, at the start and at the end
         for row in read_tsv(os.path.join(raw, 'zedbench.tsv')):
             if row['what'] == 'call':
                 self.calls[(row['id'], row['size'])] = row
             elif row['what'] == 'limit':
                 self.limits[(row['id'], row['size'])] = row
             elif row['what'] == 'host':
-                self.host = row
+                self.host.append(row)
         self.peers = {}
         for name in ('peers.tsv', 'tool_peers.tsv'):
             for row in read_tsv(os.path.join(raw, name)):
@@ -154,7 +154,8 @@ def targets(run):
 
 def short_strings(run):
     """Per case at 64 bytes: (case, ns per call, calls/s, multiple of REALBuildString, met)."""
-    floor = float(run.host['median_s']) if run.host else None
+    # The smaller of the two figures: the stricter floor.
+    floor = min(float(row['median_s']) for row in run.host) if run.host else None
     rows = []
     for case in (c[0] for c in corpus.cases()):
         row = run.calls.get((case, '64'))
@@ -210,8 +211,10 @@ def markdown(run):
 
     floor, rows = short_strings(run)
     out += ['## Short strings (64 bytes)', '']
-    out += [f'One call of the host\'s "REALBuildString" for 64 bytes: {fmt(floor * 1e9 if floor else None, 1)} ns. '
-            'Target: a call of any function on a 64-byte string costs at most three times that.', '']
+    timed = ', '.join(f'{float(row["median_s"]) * 1e9:.1f} ns ({row["id"]})' for row in run.host)
+    out += [f'One call of the host\'s "REALBuildString" for 64 bytes, timed at the start of the run and at its end: '
+            f'{timed}; the smaller is the floor here. Target: a call of any function on a 64-byte string costs at '
+            'most three times that.', '']
     out += [table(['case', 'ns per call', 'calls/s', 'x REALBuildString', 'result'],
                   [(c, fmt(ns, 1), fmt(cps), fmt(m, 2), verdict(ok)) for c, ns, cps, m, ok in rows]), '']
 

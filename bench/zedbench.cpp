@@ -207,7 +207,7 @@ void RunLimits(FILE* out, const std::string& corpus, const Size& size) {
 
 // One call of the host's "REALBuildString" on 64 bytes: the least any call that returns a
 // String costs.
-void RunBuildString(FILE* out, zed::host::StandInHost& host, const std::string& corpus) {
+void RunBuildString(FILE* out, zed::host::StandInHost& host, const std::string& corpus, const char* id) {
   std::string input;
   const Size size{"64", 64};
   if (!zed::bench::ReadWholeFile(zed::bench::CorpusPath(corpus, "en-lf", size), input)) return;
@@ -215,7 +215,7 @@ void RunBuildString(FILE* out, zed::host::StandInHost& host, const std::string& 
   Escape(zed::host::StandInHost::BuildString(input.data(), static_cast<uint32_t>(input.size())));
   const double first = Seconds() - start;
   host.ReleaseStrings();
-  Line line{"host", "REALBuildString", size.name, input.size(), input.size(), "-", {}};
+  Line line{"host", id, size.name, input.size(), input.size(), "-", {}};
   line.timing = zed::bench::Measure(
       Seconds, input.size(), first,
       [&] { Escape(zed::host::StandInHost::BuildString(input.data(), static_cast<uint32_t>(input.size()))); },
@@ -263,7 +263,8 @@ int main(int argc, char** argv) {
   if (!host.Load(plugin, &error)) return std::fprintf(stderr, "zedbench: %s\n", error.c_str()), 2;
 
   std::fputs(kHeader, out);
-  RunBuildString(out, host, corpus);
+  // Timed at the start and again at the end: its figure moves with the state of the C runtime's heap.
+  RunBuildString(out, host, corpus, "REALBuildString");
   for (const Size& size : rungs)
     if (Listed(sizes, size.name)) RunLimits(out, corpus, size);
   int wrong = 0;
@@ -276,6 +277,7 @@ int main(int argc, char** argv) {
       Print(out, line);
     }
   }
+  RunBuildString(out, host, corpus, "REALBuildString, at the end");
   if (out != stdout) std::fclose(out);
   if (wrong != 0) std::fprintf(stderr, "zedbench: %d result(s) did not match; see the check column\n", wrong);
   return wrong == 0 ? 0 : 1;

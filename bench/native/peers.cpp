@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -145,13 +146,26 @@ Run MakeRun(Tools& tools, const Peer& p, const std::string& in, std::vector<uint
     if (tools.curl == nullptr) tools.curl = curl_easy_init();
     if (tools.curl == nullptr) return error = "curl_easy_init failed", nullptr;
     CURL* curl = tools.curl;
-    if (p.operation == "url-encode")
-      return [curl, &in](size_t& written) {
-        char* s = curl_easy_escape(curl, in.data(), static_cast<int>(in.size()));
-        written = s != nullptr ? std::strlen(s) : 0;
-        curl_free(s);
-        return s != nullptr;
+    if (p.operation == "url-encode") {
+      // libcurl refuses to build a string longer than 8,000,000 bytes, so a long input is escaped
+      // in pieces of 2 MiB (at most 6 MiB escaped each), as a caller of it must do; escaping is
+      // byte by byte, so the pieces joined are the escape of the whole.
+      out.assign(3 * n + 1, 1);
+      return [curl, &in, &out](size_t& written) {
+        constexpr size_t kPiece = 2 << 20;
+        written = 0;
+        for (size_t at = 0; at < in.size(); at += kPiece) {
+          const size_t length = std::min(kPiece, in.size() - at);
+          char* s = curl_easy_escape(curl, in.data() + at, static_cast<int>(length));
+          if (s == nullptr) return false;
+          const size_t escaped = std::strlen(s);
+          std::memcpy(out.data() + written, s, escaped);
+          written += escaped;
+          curl_free(s);
+        }
+        return true;
       };
+    }
     return [curl, &in](size_t& written) {
       int length = 0;
       char* s = curl_easy_unescape(curl, in.data(), static_cast<int>(in.size()), &length);
