@@ -40,14 +40,15 @@ ZED_SSE2 bool SjisToJis(ByteView in, WorkBuffer& out) {
         units -= static_cast<uint32_t>(run);
         continue;
       }
-      if (mode == JisMode::kX0208 && IsSjisLead(b)) {
+      if (IsSjisLead(b) && HasBytes(in, i, 16)) {
+        // The first pair's unit writes the shift to X0208 when it is needed, then the run of
+        // pairs goes on from it (at least that one pair: a lead byte and 15 bytes after it).
+        w = ShiftTo(JisMode::kX0208, mode, w);
         const size_t pairs = pair_blocks::SjisToJis(in.subspan(i), w, units);
-        if (pairs != 0) {
-          i += 2 * pairs;
-          w += 2 * pairs;
-          units -= static_cast<uint32_t>(pairs);
-          continue;
-        }
+        i += 2 * pairs;
+        w += 2 * pairs;
+        units -= static_cast<uint32_t>(pairs);
+        continue;
       }
       if (IsSjisLead(b) && HasBytes(in, i, 2)) {
         w = ShiftTo(JisMode::kX0208, mode, w);
