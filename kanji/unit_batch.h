@@ -13,7 +13,8 @@ namespace zed {
 // What the units of one batch write at most.
 inline constexpr uint32_t kBatchBytes = 512;
 // The array a batch is written into: kBatchBytes and room for one 16-byte store of which only
-// the first bytes are kept (see pair_blocks.h), made while a unit's reserve is still left.
+// the first bytes are kept (pair_blocks.h, AsciiScanner::CopyShortRun), made while a unit's
+// reserve is still left.
 inline constexpr uint32_t kBatchArrayBytes = kBatchBytes + 16;
 
 // How many units of at most `reserve` bytes may run next, each without a growth check, and
