@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include "frame/fast_paths.h"
 
 #include "tests/support/test_heap.h"
 
@@ -126,6 +129,17 @@ TEST(WorkBuffer, GrowthThatWouldPass32BitsFails) {
   EXPECT_EQ(GrownCapacity(UINT32_MAX - 1023, 0, 2), 0u);    // capacity + 1024 passes 2^32 - 1
   EXPECT_EQ(GrownCapacity(2048, UINT32_MAX - 1, 2), 0u);    // written + reserve passes it
   EXPECT_EQ(GrownCapacity(2048, UINT32_MAX - 1, 1), 3072u);
+}
+
+}  // namespace
+}  // namespace zed
+
+namespace zed {
+namespace {
+
+TEST(FastPathSwitch, FollowsTheTestEnvironment) {
+  const char* plain = std::getenv("ZED_PLAIN_LOOPS");
+  EXPECT_EQ(FastPathsEnabled(), !(plain != nullptr && plain[0] == '1'));
 }
 
 }  // namespace

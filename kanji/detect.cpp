@@ -1,5 +1,9 @@
 #include "kanji/detect.h"
 
+#include "frame/cpu.h"
+#include "frame/fast_paths.h"
+#include "kanji/ascii_run.h"
+
 namespace zed {
 namespace {
 // ESC followed by $, ( or ) marks JIS text, whether or not a complete shift follows.
@@ -9,6 +13,11 @@ constexpr bool OpensJisShift(uint8_t b) { return b == 0x24 || b == 0x28 || b == 
 int32_t CheckKanjiCodeEx(ByteView in, bool hkana_sjis, bool hkana_euc, bool priority_euc) {
   bool ambiguous = false;
   size_t i = 0;
+  if (FastPathsEnabled() && Cpu().sse2) {
+    // An ASCII byte other than ESC decides nothing and begins no character: the loop would
+    // step over each of them by one.
+    i = AsciiPrefixLength(in);
+  }
   while (i < in.size()) {
     if (in[i] == kEsc && HasBytes(in, i, 2) && OpensJisShift(in[i + 1])) return kJis;
     const bool sjis = IsSjisChar(in, i, hkana_sjis);

@@ -2,9 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/cpu.h"
+#include "frame/fast_paths.h"
 #include "kanji/byte_classes.h"
 #include "kanji/converters.h"
 #include "kanji/encoding.h"
+#include "kanji/fast_converters.h"
 #include "kanji/jis_writer.h"
 
 namespace zed {
@@ -14,6 +17,7 @@ constexpr uint8_t High(uint8_t b) { return static_cast<uint8_t>(b | 0x80); }
 }  // namespace
 
 bool JisToEuc(ByteView in, WorkBuffer& out) {
+  if (FastPathsEnabled() && Cpu().sse2) return fast::JisToEuc(in, out);
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
   while (i < in.size()) {
@@ -44,6 +48,7 @@ bool JisToEuc(ByteView in, WorkBuffer& out) {
 }
 
 bool EucToJis(ByteView in, WorkBuffer& out) {
+  if (FastPathsEnabled() && Cpu().sse2) return fast::EucToJis(in, out);
   using jis_writer::ShiftTo;
   JisMode mode = JisMode::kAscii;
   size_t i = 0;

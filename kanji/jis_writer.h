@@ -1,6 +1,9 @@
 // The shift writing shared by the two converters that write JIS text.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "frame/work_buffer.h"
 #include "kanji/converters.h"
 #include "kanji/encoding.h"
@@ -18,6 +21,23 @@ inline void ShiftTo(JisMode target, JisMode& mode, WorkBuffer& out) {
     case JisMode::kX0208: out.Put(kShiftToX0208); break;
     case JisMode::kHkana: out.Put(kShiftToHkana); break;
   }
+}
+
+// ShiftTo for a batch written through a pointer: returns the pointer past what it wrote.
+inline uint8_t* ShiftTo(JisMode target, JisMode& mode, uint8_t* w) {
+  if (mode == target) return w;
+  mode = target;
+  const auto put = [w](const auto& shift) {
+    std::memcpy(w, shift, sizeof shift);
+    return w + sizeof shift;
+  };
+  switch (target) {
+    case JisMode::kAscii: return put(kShiftToAscii);
+    case JisMode::kX0212: return put(kShiftToX0212);
+    case JisMode::kX0208: return put(kShiftToX0208);
+    case JisMode::kHkana: return put(kShiftToHkana);
+  }
+  return w;
 }
 
 // After the last unit: back to ASCII, with its own room check. False when `out` could not grow.

@@ -2,13 +2,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/cpu.h"
+#include "frame/fast_paths.h"
 #include "kanji/byte_classes.h"
 #include "kanji/converters.h"
 #include "kanji/encoding.h"
+#include "kanji/fast_converters.h"
 
 namespace zed {
 
 bool SjisToEuc(ByteView in, WorkBuffer& out) {
+  if (FastPathsEnabled() && Cpu().sse2) return fast::SjisToEuc(in, out);
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kSjisEucReserve)) return false;
@@ -30,6 +34,7 @@ bool SjisToEuc(ByteView in, WorkBuffer& out) {
 }
 
 bool EucToSjis(ByteView in, WorkBuffer& out) {
+  if (FastPathsEnabled() && Cpu().sse2) return fast::EucToSjis(in, out);
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kSjisEucReserve)) return false;

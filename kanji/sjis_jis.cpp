@@ -2,14 +2,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/cpu.h"
+#include "frame/fast_paths.h"
 #include "kanji/byte_classes.h"
 #include "kanji/converters.h"
 #include "kanji/encoding.h"
+#include "kanji/fast_converters.h"
 #include "kanji/jis_writer.h"
 
 namespace zed {
 
 bool SjisToJis(ByteView in, WorkBuffer& out) {
+  if (FastPathsEnabled() && Cpu().sse2) return fast::SjisToJis(in, out);
   using jis_writer::ShiftTo;
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
@@ -37,6 +41,7 @@ bool SjisToJis(ByteView in, WorkBuffer& out) {
 }
 
 bool JisToSjis(ByteView in, WorkBuffer& out) {
+  if (FastPathsEnabled() && Cpu().sse2) return fast::JisToSjis(in, out);
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
   while (i < in.size()) {

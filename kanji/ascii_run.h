@@ -1,0 +1,92 @@
+// Runs of ASCII bytes that a converter copies unchanged: found 16 bytes at a time, and copied
+// many at a time while the work buffer grows exactly where it would grow for one byte per
+// unit. SSE2 code: see sse2.h.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/bytes.h"
+#include "frame/work_buffer.h"
+#include "kanji/byte_classes.h"
+#include "kanji/sse2.h"
+
+namespace zed {
+
+// Which ASCII bytes end a run, besides every byte from 0x80 on.
+enum class AsciiStops : uint8_t {
+  kNone,         // all of 0x00-0x7F pass: readers of Shift_JIS and EUC-JP
+  kAtEsc,        // ESC may open a shift: detection
+  kAtJisShifts,  // ESC, SO and SI may each begin a shift: the JIS readers
+};
+
+class AsciiScanner {
+ public:
+  constexpr explicit AsciiScanner(AsciiStops stops) : stops_(stops) {}
+
+  constexpr bool Passes(uint8_t b) const {
+    if (b >= 0x80) return false;
+    switch (stops_) {
+      case AsciiStops::kNone: return true;
+      case AsciiStops::kAtEsc: return b != kEsc;
+      case AsciiStops::kAtJisShifts: return b != kEsc && b != kSo && b != kSi;
+    }
+    return false;
+  }
+
+  // How many bytes at the start of `bytes` pass. Reads no byte outside `bytes`.
+  ZED_SSE2 size_t RunLength(ByteView bytes) const {
+    size_t k = 0;
+    for (; bytes.size() - k >= 16; k += 16) {
+      const unsigned stops = StopMask(Load(bytes.data() + k));
+      if (stops != 0) return k + static_cast<size_t>(__builtin_ctz(stops));
+    }
+    while (k < bytes.size() && Passes(bytes[k])) ++k;  // the last fewer than 16
+    return k;
+  }
+
+  // For a run inside a batch of units: when the run at the start of `in` is shorter than 16
+  // bytes, copies it to `out`, at most `max` bytes of it, and returns how many it copied. It
+  // stores 16 bytes whatever the run's length, so `out` must have room for them. 0 when the
+  // run is 16 bytes or longer or fewer than 16 bytes are left in `in`: the caller copies the
+  // run with CopyAsciiRun.
+  ZED_SSE2 size_t CopyShortRun(ByteView in, uint8_t* out, size_t max) const {
+    if (in.size() < 16) return 0;
+    const __m128i v = Load(in.data());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const unsigned stops = StopMask(v);
+    if (stops == 0) return 0;
+    return std::min(static_cast<size_t>(__builtin_ctz(stops)), max);
+  }
+
+ private:
+  ZED_SSE2 static __m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+
+  // One bit per byte of `v` that stops a run. Each test leaves a stopping byte with its top
+  // bit set, which movemask gathers; the bytes from 0x80 on have it already.
+  ZED_SSE2 unsigned StopMask(__m128i v) const {
+    __m128i stop = v;
+    if (stops_ != AsciiStops::kNone) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(kEsc)));
+    if (stops_ == AsciiStops::kAtJisShifts) {
+      const __m128i low_bit_set = _mm_or_si128(v, _mm_set1_epi8(1));  // SO | 1 and SI | 1 are SI
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(low_bit_set, _mm_set1_epi8(kSi)));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+  }
+
+  AsciiStops stops_;
+};
+
+// Copies the run of passing bytes that begins at `pos` (the byte there passes), every byte one
+// unit of `reserve`: the buffer grows before the byte at which it would grow one byte at a
+// time, and only there. Leaves `pos` after the run; false when `out` could not grow.
+ZED_SSE2 bool CopyAsciiRun(ByteView in, size_t& pos, AsciiScanner scanner, uint32_t reserve,
+                           WorkBuffer& out) noexcept;
+
+// The length of the prefix of `in` that detection steps over byte by byte: ASCII but ESC.
+ZED_SSE2 size_t AsciiPrefixLength(ByteView in) noexcept;
+
+}  // namespace zed

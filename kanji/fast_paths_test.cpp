@@ -1,0 +1,361 @@
+// The fast converters and detection against their plain twins: the same bytes, the same result
+// and the same sizes asked of the heap, in the same order and at the same units, failing
+// resizes included. Inputs sit
+// at every offset 0-63 from a 64-byte boundary and end exactly at the end of their block, so
+// the sanitizers catch a 16-byte load that reads past them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/fast_paths.h"
+#include "frame/work_buffer.h"
+#include "kanji/byte_classes.h"
+#include "kanji/converters.h"
+#include "kanji/detect.h"
+#include "kanji/kanji_test_util.h"
+#include "tests/support/run.h"
+
+namespace zed {
+namespace {
+
+using testing::Hex;
+
+// Turns the fast paths on or off for one scope and back on after it.
+class FastPaths {
+ public:
+  explicit FastPaths(bool on) { SetFastPathsForTesting(on); }
+  ~FastPaths() { SetFastPathsForTesting(true); }
+  FastPaths(const FastPaths&) = delete;
+  FastPaths& operator=(const FastPaths&) = delete;
+};
+
+// `bytes` copied to `offset` bytes past a 64-byte boundary, in a block that ends with them.
+class PlacedBytes {
+ public:
+  PlacedBytes(std::string_view bytes, size_t offset)
+      : block_(static_cast<uint8_t*>(::operator new[](offset + bytes.size(), kAlignment))),
+        offset_(offset),
+        size_(bytes.size()) {
+    if (size_ != 0) std::memcpy(block_.get() + offset_, bytes.data(), size_);
+  }
+  ByteView view() const { return ByteView(block_.get() + offset_, size_); }
+
+ private:
+  static constexpr std::align_val_t kAlignment{64};
+  struct Delete {
+    void operator()(uint8_t* p) const { ::operator delete[](p, kAlignment); }
+  };
+  std::unique_ptr<uint8_t, Delete> block_;
+  size_t offset_;
+  size_t size_;
+};
+
+// A heap that keeps, at every resize, what the old block held: bytes written so far and, after
+// them, the filler that every new byte of a block starts with. Two runs whose buffers grow
+// before different units hold different bytes at some resize.
+class SnapshotHeap final : public Heap {
+ public:
+  explicit SnapshotHeap(uint32_t fail_at) : fail_at_(fail_at) {}
+  ~SnapshotHeap() { std::free(block_); }
+
+  void* Resize(void* block, uint32_t size) noexcept override {
+    sizes_.push_back(size);
+    snapshots_.emplace_back(static_cast<const char*>(block), block == nullptr ? 0 : size_);
+    if (sizes_.size() == fail_at_) return nullptr;
+    auto* grown = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
+    if (grown == nullptr) return nullptr;
+    std::memset(grown, 0xCD, size);
+    if (block != nullptr) std::memcpy(grown, block, std::min(size_, size));
+    std::free(block_);
+    block_ = grown;
+    size_ = size;
+    return grown;
+  }
+  void Free(void* block) noexcept override {
+    if (block == nullptr) return;
+    std::free(block_);
+    block_ = nullptr;
+  }
+
+  const std::vector<uint32_t>& sizes() const { return sizes_; }
+  const std::vector<std::string>& snapshots() const { return snapshots_; }
+  bool live() const { return block_ != nullptr; }
+
+ private:
+  uint32_t fail_at_;
+  char* block_ = nullptr;  // a work buffer holds one block at a time
+  uint32_t size_ = 0;
+  std::vector<uint32_t> sizes_;
+  std::vector<std::string> snapshots_;
+};
+
+struct Result {
+  bool ok;
+  std::string bytes;
+  std::vector<uint32_t> sizes;  // every size asked of the heap, in order
+  std::vector<std::string> snapshots;
+  bool leaked;
+  friend bool operator==(const Result&, const Result&) = default;
+};
+
+Result RunConverter(Converter fn, ByteView in, bool fast, uint32_t fail_at) {
+  FastPaths mode(fast);
+  SnapshotHeap heap(fail_at);
+  Result result{false, {}, {}, {}, false};
+  {
+    WorkBuffer out(heap);
+    result.ok = fn(in, out);
+    if (result.ok) result.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
+  }
+  result.sizes = heap.sizes();
+  result.snapshots = heap.snapshots();
+  result.leaked = heap.live();
+  return result;
+}
+
+struct Named {
+  const char* name;
+  Converter fn;
+};
+
+const Named kConverters[] = {
+    {"SjisToEuc", SjisToEuc}, {"EucToSjis", EucToSjis}, {"SjisToJis", SjisToJis},
+    {"JisToSjis", JisToSjis}, {"JisToEuc", JisToEuc},   {"EucToJis", EucToJis},
+};
+
+std::string Sizes(const std::vector<uint32_t>& sizes) {
+  std::string text;
+  for (uint32_t s : sizes) text += std::to_string(s) + ' ';
+  return text;
+}
+
+// Fast and plain on `input` placed at `offset`, with the `fail_at`-th resize failing (0: none).
+// Reports the first difference and returns false on it, so that loops stop there.
+bool FastMatchesPlain(const Named& c, std::string_view input, size_t offset, uint32_t fail_at,
+                      const std::string& what) {
+  const PlacedBytes placed(input, offset);
+  const Result plain = RunConverter(c.fn, placed.view(), false, fail_at);
+  const Result fast = RunConverter(c.fn, placed.view(), true, fail_at);
+  if (fast == plain) return true;
+  size_t grew_elsewhere = 0;
+  while (grew_elsewhere < std::min(fast.snapshots.size(), plain.snapshots.size()) &&
+         fast.snapshots[grew_elsewhere] == plain.snapshots[grew_elsewhere]) {
+    ++grew_elsewhere;
+  }
+  ADD_FAILURE() << c.name << " on " << what << ", offset " << offset << ", failing resize "
+                << fail_at << "\n  ok " << fast.ok << " vs plain " << plain.ok
+                << "\n  first resize with other bytes written: " << grew_elsewhere + 1 << "\n  sizes "
+                << Sizes(fast.sizes) << "\n  vs plain " << Sizes(plain.sizes) << "\n  bytes "
+                << (fast.bytes.size() < 400 ? Hex(fast.bytes) : std::to_string(fast.bytes.size()))
+                << "\n  vs plain "
+                << (plain.bytes.size() < 400 ? Hex(plain.bytes) : std::to_string(plain.bytes.size()))
+                << "\n  input " << (input.size() < 400 ? Hex(input) : std::to_string(input.size()));
+  return false;
+}
+
+// Text in runs of one kind, 1 to 40 units long, so that the fast paths see long runs of pairs
+// and of ASCII as well as short ones: rows 0x21-0x7E for JIS X 0208 (the rows above 0x74 have
+// no EUC-JP lead byte and come out of EucToSjis and EucToJis as single bytes), JIS X 0212 and
+// katakana when asked.
+std::vector<testing::Unit> RunsOfUnits(std::mt19937& rng, int count, bool kana, bool x0212) {
+  using testing::Unit;
+  static const std::string ascii = testing::JisSafeAscii();
+  std::vector<Unit> units;
+  while (static_cast<int>(units.size()) < count) {
+    const int kinds = 2 + (kana ? 1 : 0) + (x0212 ? 1 : 0);
+    int kind = static_cast<int>(rng() % kinds);
+    if (kind == 2 && !kana) kind = 3;
+    const int length = 1 + static_cast<int>(rng() % 40);
+    for (int k = 0; k < length; ++k) {
+      const int a = 0x21 + static_cast<int>(rng() % 94), b = 0x21 + static_cast<int>(rng() % 94);
+      switch (kind) {
+        case 0: units.push_back({Unit::kAscii, ascii[rng() % ascii.size()] & 0xFF}); break;
+        case 1: units.push_back({Unit::kX0208, a, b}); break;
+        case 2: units.push_back({Unit::kKana, 0xA1 + static_cast<int>(rng() % 63)}); break;
+        case 3: units.push_back({Unit::kX0212, a, b}); break;
+      }
+    }
+  }
+  return units;
+}
+
+// Bytes of every class the readers tell apart, shifts and their broken forms among them.
+std::string RandomBytes(std::mt19937& rng, size_t length) {
+  static const char* const kPieces[] = {
+      "\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$)D", "\x1B$(D", "\x1B$", "\x1B(",
+      "\x1B", "\x0E", "\x0F", "\x8E", "\x8F", "\r\n",
+  };
+  std::string text;
+  while (text.size() < length) {
+    switch (rng() % 6) {
+      case 0: text += static_cast<char>(rng() % 256); break;
+      case 1: text += static_cast<char>(0x20 + rng() % 0x60); break;
+      case 2: text += static_cast<char>(0x81 + rng() % 0x7C); break;  // lead and kana bytes
+      case 3: text += static_cast<char>(0xA1 + rng() % 0x5E); break;  // EUC bytes
+      case 4: text += kPieces[rng() % std::size(kPieces)]; break;
+      case 5: text += static_cast<char>(0x21 + rng() % 0x5E); break;  // JIS rows and cells
+    }
+  }
+  text.resize(length);
+  return text;
+}
+
+struct Corpus {
+  std::string name, text;
+};
+
+// Each converter's own input and the others' (every converter takes any bytes), ASCII alone,
+// and random bytes. Some 3000 bytes each, so the output passes several growth steps.
+std::vector<Corpus> Corpora() {
+  std::mt19937 rng(20240611);
+  const testing::Parallel plain = testing::Render(RunsOfUnits(rng, 1500, false, false));
+  const testing::Parallel kana = testing::Render(RunsOfUnits(rng, 1500, true, false));
+  const testing::Parallel all = testing::Render(RunsOfUnits(rng, 1500, true, true));
+  std::string ascii;
+  while (ascii.size() < 3000) ascii += "A line of ASCII text, as a mail header has it.\r\n";
+  return {
+      {"Shift_JIS", plain.sjis},       {"EUC-JP", plain.euc},         {"JIS", plain.jis},
+      {"Shift_JIS with kana", kana.sjis}, {"EUC-JP with kana", kana.euc}, {"JIS with kana", kana.jis},
+      {"EUC-JP, all kinds", all.euc},  {"JIS, all kinds", all.jis},  {"ASCII", ascii},
+      {"random bytes", RandomBytes(rng, 3000)},
+      {"Shift_JIS rows", testing::SjisRows(0x21, 0x26) + testing::SjisRows(0x79, 0x7E)},
+  };
+}
+
+TEST(FastPaths, MatchPlainAtEveryAlignment) {
+  for (const Corpus& corpus : Corpora()) {
+    for (const Named& c : kConverters) {
+      for (size_t offset = 0; offset < 64; ++offset) {
+        if (!FastMatchesPlain(c, corpus.text, offset, 0, corpus.name)) break;
+      }
+    }
+  }
+}
+
+TEST(FastPaths, MatchPlainAcrossGrowthSteps) {
+  // A prefix of ASCII bytes, and one of two-byte units, moves each corpus across the 1024-byte
+  // steps, so that every kind of unit and block meets a step at every phase.
+  const std::vector<Corpus> corpora = Corpora();
+  struct Prefix {
+    std::string unit;
+    size_t first, last;  // unit counts around the first step
+  };
+  const Prefix prefixes[] = {{"a", 980, 1060}, {"\x82\xA0", 490, 530}, {"\xA4\xA2", 490, 530}};
+  for (const Prefix& prefix : prefixes) {
+    for (const Named& c : kConverters) {
+      for (const Corpus& corpus : corpora) {
+        for (size_t count = 0; count <= prefix.last; count = count == 40 ? prefix.first : count + 1) {
+          std::string input;
+          for (size_t k = 0; k < count; ++k) input += prefix.unit;
+          input += corpus.text.substr(0, 1200);
+          const std::string what = corpus.name + " behind " + std::to_string(count) + " of " + Hex(prefix.unit);
+          if (!FastMatchesPlain(c, input, count % 64, 0, what)) break;
+        }
+      }
+    }
+  }
+}
+
+TEST(FastPaths, MatchPlainWhenEachResizeFails) {
+  for (const Corpus& corpus : Corpora()) {
+    for (const Named& c : kConverters) {
+      const PlacedBytes placed(corpus.text, 0);
+      const auto resizes = static_cast<uint32_t>(RunConverter(c.fn, placed.view(), false, 0).sizes.size());
+      ASSERT_GE(resizes, 3u) << c.name << " on " << corpus.name;
+      for (uint32_t k = 1; k <= resizes + 1; ++k) {
+        if (!FastMatchesPlain(c, corpus.text, k % 64, k, corpus.name)) break;
+      }
+    }
+  }
+}
+
+TEST(FastPaths, MatchPlainOnEveryShortTextAndCut) {
+  // Every prefix of each corpus up to 200 bytes: the ends of inputs cut units, shifts and
+  // blocks at every place, and below 16 bytes no block is read at all.
+  for (const Corpus& corpus : Corpora()) {
+    for (const Named& c : kConverters) {
+      for (size_t length = 0; length <= 200; ++length) {
+        if (!FastMatchesPlain(c, corpus.text.substr(0, length), length % 64, 0, corpus.name)) break;
+      }
+    }
+  }
+}
+
+TEST(FastPaths, MatchPlainOnRandomBytes) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 400; ++round) {
+    const std::string input = RandomBytes(rng, rng() % 1500);
+    const size_t offset = rng() % 64;
+    const uint32_t fail_at = rng() % 3;
+    for (const Named& c : kConverters) {
+      if (!FastMatchesPlain(c, input, offset, fail_at, "random round " + std::to_string(round))) return;
+    }
+  }
+}
+
+TEST(FastPaths, LongAsciiAndPairRunsAcrossManySteps) {
+  // Runs far longer than a batch or a growth step, each closed by another kind.
+  const std::string kinds[] = {
+      std::string(5000, 'x') + "\x82\xA0",
+      testing::SjisRows(0x21, 0x40) + "x",
+      std::string(3000, '\xA4') + "\x8E\xB1",
+      "\x1B$B" + std::string(4000, '\x30') + "\x1B(B" + std::string(3000, 'y'),
+      "\x1B$B" + std::string(4001, '\x30'),  // ends on a byte with no partner
+  };
+  for (const std::string& input : kinds) {
+    for (const Named& c : kConverters) {
+      for (size_t offset : {0, 1, 15, 33}) {
+        if (!FastMatchesPlain(c, input, offset, 0, "long runs")) break;
+      }
+    }
+  }
+}
+
+int32_t Detect(ByteView in, int options, bool fast) {
+  FastPaths mode(fast);
+  return CheckKanjiCodeEx(in, (options & 1) != 0, (options & 2) != 0, (options & 4) != 0);
+}
+
+TEST(FastPaths, DetectionMatchesPlain) {
+  // An ASCII prefix of every length to 70 before whatever decides, or nothing does.
+  const std::string tails[] = {
+      "",       "\x1B",      "\x1B$B",     "\x1B(",  "\x1B)",   "\x1B" "A", "\x82\xA0",
+      "\xA4\xA2", "\x8E\xB1", "\x8F\xA1\xA1", "\xE0\xA1", "\xB1\x41", "\x81\x7F", "\x80",
+  };
+  std::mt19937 rng(11);
+  for (const std::string& tail : tails) {
+    for (size_t prefix = 0; prefix <= 70; ++prefix) {
+      std::string input;
+      for (size_t k = 0; k < prefix; ++k) {
+        const auto b = static_cast<char>(rng() % 0x80);
+        input += b == kEsc ? 'e' : b;
+      }
+      input += tail;
+      const PlacedBytes placed(input, prefix % 64);
+      for (int options = 0; options < 8; ++options) {
+        ASSERT_EQ(Detect(placed.view(), options, true), Detect(placed.view(), options, false))
+            << Hex(input) << " options " << options;
+      }
+    }
+  }
+  for (int round = 0; round < 300; ++round) {
+    const std::string input = RandomBytes(rng, rng() % 200);
+    const PlacedBytes placed(input, rng() % 64);
+    for (int options = 0; options < 8; ++options) {
+      ASSERT_EQ(Detect(placed.view(), options, true), Detect(placed.view(), options, false))
+          << Hex(input) << " options " << options;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zed

@@ -1,0 +1,169 @@
+// Runs of two-byte characters, eight pairs at a time: 16 bytes of input converted at once, for
+// the kanji and kana that make up most Japanese text. SSE2 code: see sse2.h.
+//
+// Each converter here converts the run of pairs at the start of `in`, at most `max_pairs` of
+// them, into `out` and returns how many it converted; the caller steps over twice as many
+// bytes on both sides, one unit per pair, and goes on with the next unit itself. A pair is a
+// character that the unit loop takes as one pair: in Shift_JIS a lead byte and any byte, in
+// EUC-JP an EUC lead byte and any byte, in JIS mode X0208 a row byte 0x21-0x7E and any byte
+// (ESC, SO and SI lie below 0x21, so a pair here never begins a shift).
+//
+// Only whole blocks of 16 bytes inside `in` are read, so the last pairs before the end of the
+// input are left to the caller. Every block is stored whole, also when only its first pairs
+// count: `out` must have room for 2 * max_pairs + 14 bytes.
+//
+// The arithmetic is that of encoding.h on eight pairs at once: each pair is one 16-bit lane,
+// its first byte in the low half (x86 is little-endian) and its second in the high half,
+// widened so that the sums and differences of the plain code neither wrap nor lose a sign.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/bytes.h"
+#include "kanji/sse2.h"
+
+namespace zed::pair_blocks {
+
+namespace lanes {
+
+ZED_SSE2 inline __m128i All(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
+
+// All ones in the lanes where lo <= x <= hi.
+ZED_SSE2 inline __m128i InRange(__m128i x, int lo, int hi) {
+  return _mm_and_si128(_mm_cmpgt_epi16(x, All(lo - 1)), _mm_cmpgt_epi16(All(hi + 1), x));
+}
+
+// How many lanes from the first are all ones: each lane gives two bits of the byte mask.
+ZED_SSE2 inline unsigned Leading(__m128i is_pair) {
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(is_pair));
+  return static_cast<unsigned>(__builtin_ctz(~mask)) / 2;  // bit 16 of ~mask is always set
+}
+
+struct Halves {
+  __m128i first, second;
+};
+
+ZED_SSE2 inline __m128i Load(const uint8_t* in) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+}
+
+ZED_SSE2 inline Halves Split(__m128i v) { return {_mm_and_si128(v, All(0xFF)), _mm_srli_epi16(v, 8)}; }
+
+// The low byte of each of `first` and `second`, back in byte order, as the casts to uint8_t do.
+ZED_SSE2 inline void Store(Halves h, uint8_t* out) {
+  const __m128i bytes = _mm_or_si128(_mm_and_si128(h.first, All(0xFF)), _mm_slli_epi16(h.second, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+ZED_SSE2 inline __m128i IsSjisLead(__m128i b) {
+  return InRange(_mm_xor_si128(b, All(0x20)), 0xA1, 0xDC);  // as IsSjisLead: one run
+}
+
+// SjisToJisPair: row and cell as plain integers.
+ZED_SSE2 inline Halves RowCellOf(Halves sjis) {
+  const __m128i lead = sjis.first, trail = sjis.second;
+  const __m128i high_lead = _mm_cmpgt_epi16(lead, All(0x9F));
+  const __m128i base = _mm_add_epi16(All(0x71), _mm_and_si128(high_lead, All(0x40)));
+  __m128i row = _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(lead, base), 1), All(1));
+  const __m128i u = _mm_add_epi16(trail, _mm_cmpgt_epi16(trail, All(0x7F)));  // adds -1
+  const __m128i even_row = _mm_cmpgt_epi16(u, All(0x9D));
+  row = _mm_sub_epi16(row, even_row);  // subtracts -1
+  const __m128i cell = _mm_sub_epi16(_mm_sub_epi16(u, All(0x1F)), _mm_and_si128(even_row, All(0x7D - 0x1F)));
+  return {row, cell};
+}
+
+// JisToSjisPair for rows 0x21-0x7E (so the halving needs no rounding) and any cell.
+ZED_SSE2 inline Halves SjisOf(Halves jis) {
+  const __m128i row = jis.first, cell = jis.second;
+  const __m128i odd_row = _mm_cmpeq_epi16(_mm_and_si128(row, All(1)), All(1));
+  __m128i trail = _mm_sub_epi16(_mm_add_epi16(cell, All(0x7D)), _mm_and_si128(odd_row, All(0x7D - 0x1F)));
+  trail = _mm_sub_epi16(trail, _mm_cmpgt_epi16(trail, All(0x7E)));  // adds 1
+  __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_sub_epi16(row, All(0x21)), 1), All(0x81));
+  lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(lead, All(0x9F)), All(0x40)));
+  return {lead, trail};
+}
+
+ZED_SSE2 inline Halves Plus(Halves h, int value) {
+  return {_mm_add_epi16(h.first, All(value)), _mm_add_epi16(h.second, All(value))};
+}
+
+}  // namespace lanes
+
+// One block each: the 16 bytes at `in` converted into the 16 at `out`, and how many of its
+// pairs, counted from the first, are pairs of the source (0-8).
+
+ZED_SSE2 inline unsigned SjisToEucBlock(const uint8_t* in, uint8_t* out) {
+  const lanes::Halves sjis = lanes::Split(lanes::Load(in));
+  lanes::Store(lanes::Plus(lanes::RowCellOf(sjis), 0x80), out);
+  return lanes::Leading(lanes::IsSjisLead(sjis.first));
+}
+
+ZED_SSE2 inline unsigned SjisToJisBlock(const uint8_t* in, uint8_t* out) {
+  const lanes::Halves sjis = lanes::Split(lanes::Load(in));
+  lanes::Store(lanes::RowCellOf(sjis), out);
+  return lanes::Leading(lanes::IsSjisLead(sjis.first));
+}
+
+ZED_SSE2 inline unsigned EucToSjisBlock(const uint8_t* in, uint8_t* out) {
+  const lanes::Halves euc = lanes::Split(lanes::Load(in));
+  lanes::Store(lanes::SjisOf(lanes::Plus(euc, -0x80)), out);
+  return lanes::Leading(lanes::InRange(euc.first, 0xA1, 0xF4));
+}
+
+ZED_SSE2 inline unsigned EucToJisBlock(const uint8_t* in, uint8_t* out) {
+  const __m128i v = lanes::Load(in);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(v, _mm_set1_epi8(0x7F)));
+  return lanes::Leading(lanes::InRange(lanes::Split(v).first, 0xA1, 0xF4));
+}
+
+ZED_SSE2 inline unsigned JisToSjisBlock(const uint8_t* in, uint8_t* out) {
+  const lanes::Halves jis = lanes::Split(lanes::Load(in));
+  lanes::Store(lanes::SjisOf(jis), out);
+  return lanes::Leading(lanes::InRange(jis.first, 0x21, 0x7E));
+}
+
+ZED_SSE2 inline unsigned JisToEucBlock(const uint8_t* in, uint8_t* out) {
+  const __m128i v = lanes::Load(in);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(v, _mm_set1_epi8(static_cast<char>(0x80))));
+  return lanes::Leading(lanes::InRange(lanes::Split(v).first, 0x21, 0x7E));
+}
+
+using Block = unsigned (*)(const uint8_t* in, uint8_t* out);
+
+// Whole blocks while all their pairs count, then the first pairs of the block that ends the
+// run. The step to the next block is a constant behind a branch the processor predicts, so it
+// need not wait for this block's count. A block is stored only while one of `max_pairs` is
+// left, so the stores end within 2 * max_pairs + 14 bytes.
+template <Block kBlock>
+ZED_SSE2 inline size_t Run(ByteView in, uint8_t* out, size_t max_pairs) {
+  size_t pairs = 0;
+  while (in.size() - 2 * pairs >= 16 && pairs < max_pairs) {
+    const size_t counted = kBlock(in.data() + 2 * pairs, out + 2 * pairs);
+    if (counted < 8 || max_pairs - pairs < 8) return pairs + std::min(counted, max_pairs - pairs);
+    pairs += 8;
+  }
+  return pairs;
+}
+
+ZED_SSE2 inline size_t SjisToEuc(ByteView in, uint8_t* out, size_t max_pairs) {
+  return Run<SjisToEucBlock>(in, out, max_pairs);
+}
+ZED_SSE2 inline size_t SjisToJis(ByteView in, uint8_t* out, size_t max_pairs) {  // mode X0208
+  return Run<SjisToJisBlock>(in, out, max_pairs);
+}
+ZED_SSE2 inline size_t EucToSjis(ByteView in, uint8_t* out, size_t max_pairs) {
+  return Run<EucToSjisBlock>(in, out, max_pairs);
+}
+ZED_SSE2 inline size_t EucToJis(ByteView in, uint8_t* out, size_t max_pairs) {  // mode X0208
+  return Run<EucToJisBlock>(in, out, max_pairs);
+}
+ZED_SSE2 inline size_t JisToSjis(ByteView in, uint8_t* out, size_t max_pairs) {  // mode X0208
+  return Run<JisToSjisBlock>(in, out, max_pairs);
+}
+ZED_SSE2 inline size_t JisToEuc(ByteView in, uint8_t* out, size_t max_pairs) {  // mode X0208
+  return Run<JisToEucBlock>(in, out, max_pairs);
+}
+
+}  // namespace zed::pair_blocks
