@@ -1,0 +1,122 @@
+// KanaToKanji with runs of bytes below 0x80, which pass unchanged, copied sixteen at a time, the
+// growth checks batched, and each half-width character widened by one lookup in a table that
+// already holds the choice between a base alone and a base with its mark.
+#include <array>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "frame/cpu.h"
+#include "kanji/byte_classes.h"
+#include "width/width.h"
+#include "width/width_fast.h"
+#include "width/width_tables.h"
+
+namespace zed {
+namespace {
+
+// What one half-width character becomes given the byte after it: its form, and whether it took
+// that byte as its mark.
+struct KanaStep {
+  FullWidthForm form;
+  bool takes_mark;
+};
+
+// The byte after a half-width character as a column of KanaStepTable: 1 for the voiced mark,
+// 2 for the semi-voiced mark, 0 for anything else or no byte at all.
+constexpr size_t MarkColumn(uint8_t next) {
+  return static_cast<size_t>(next == kVoicedMark) | static_cast<size_t>(next == kSemiVoicedMark) << 1;
+}
+
+// For every half-width byte and each column, the step the plain loop takes: a base combines with
+// a mark that it takes, and everything else, a mark that follows no base included, widens alone.
+using KanaSteps = std::array<std::array<KanaStep, 3>, std::size(KanaTable)>;
+
+constexpr KanaSteps MakeKanaStepTable() {
+  KanaSteps steps{};
+  for (unsigned b = kFirstKana; b <= kSemiVoicedMark; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    const KanaStep alone = {KanaTable[b - kFirstKana], false};
+    auto& row = steps[b - kFirstKana];
+    row = {alone, alone, alone};
+    if (IsVoicedBase(byte) && VoicedKanaTable[b - kFirstVoicedBase] != kNoForm)
+      row[MarkColumn(kVoicedMark)] = {VoicedKanaTable[b - kFirstVoicedBase], true};
+    if (IsSemiVoicedBase(byte))
+      row[MarkColumn(kSemiVoicedMark)] = {SemiVoicedKanaTable[b - kFirstSemiVoicedBase], true};
+  }
+  return steps;
+}
+constexpr KanaSteps KanaStepTable = MakeKanaStepTable();
+
+static_assert(MarkColumn(kVoicedMark) == 1 && MarkColumn(kSemiVoicedMark) == 2 && MarkColumn(0) == 0);
+// Twenty bases take the voiced mark and five the semi-voiced one.
+constexpr bool MarkCountsAreTwentyAndFive() {
+  size_t voiced = 0, semi_voiced = 0;
+  for (const auto& row : KanaStepTable) {
+    voiced += row[1].takes_mark;
+    semi_voiced += row[2].takes_mark;
+  }
+  return voiced == 20 && semi_voiced == 5;
+}
+static_assert(MarkCountsAreTwentyAndFive());
+
+}  // namespace
+
+bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
+  const uint8_t* const p = in.data();
+  const size_t n = in.size();
+  const bool sse2 = Cpu().sse2;
+  uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
+  size_t i = 0;
+  while (i < n) {
+    // The growth check of the next character, exactly as the plain loop makes it.
+    if (!out.Reserve(kWidthReserve)) return false;
+    // Every later check passes while no more than Room() - reserve bytes were written before
+    // its character, so those characters run without one (debug builds: the whole room is
+    // reserved).
+    out.UnitsThatFit(kWidthReserve);
+    const uint32_t last_start = std::min(out.Room() - kWidthReserve, kWidthBatchSize);
+    uint32_t w = 0;
+    while (i < n && w <= last_start) {
+      const uint8_t b = p[i];
+      if (IsHalfWidthKana(b)) {
+        // A run of half-width characters. Within it a byte begins a character unless the byte
+        // before took it as its mark; a base is never a mark, so that depends on the byte before
+        // alone and the loop does not wait on where the last character ended. A taken mark is
+        // part of the character before: it writes nothing (its two bytes are written over) and
+        // runs whatever w is.
+        bool taken = false;
+        do {
+          const uint8_t next = HasBytes(in, i, 2) ? p[i + 1] : 0;
+          const KanaStep step = KanaStepTable[p[i] - kFirstKana][MarkColumn(next)];
+          std::memcpy(batch + w, &step.form, 2);
+          w += taken ? 0 : 2;
+          taken = step.takes_mark;
+          i += 1;
+        } while (i < n && IsHalfWidthKana(p[i]) && (taken || w <= last_start));
+        continue;
+      }
+      if (b < 0x80) {
+        // Each byte is a character of its own, so at most last_start - w + 1 of them may run.
+        const size_t limit = std::min<size_t>(n - i, last_start - w + 1);
+        if (sse2 && limit >= 16) {
+          const size_t run = CopyAsciiSse2(p + i, limit, batch + w);
+          w += static_cast<uint32_t>(run);
+          i += run;
+          continue;
+        }
+      }
+      // The byte after a lead byte is its second byte, even one that looks like katakana.
+      const uint32_t size = IsSjisLead(b) && HasBytes(in, i, 2) ? 2 : 1;
+      batch[w] = b;
+      batch[w + 1] = size == 2 ? p[i + 1] : 0;
+      w += size;
+      i += size;
+    }
+    out.Put(batch, w);
+  }
+  return true;
+}
+
+}  // namespace zed

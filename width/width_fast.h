@@ -1,0 +1,34 @@
+// The two ways through each width conversion: the plain loop, one character at a time, and the
+// fast path, which gives the same bytes and grows the work buffer at the same characters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/bytes.h"
+#include "frame/work_buffer.h"
+
+namespace zed {
+
+bool AsciiToKanjiPlain(ByteView in, WorkBuffer& out);
+bool AsciiToKanjiFast(ByteView in, WorkBuffer& out);
+bool KanjiToAsciiPlain(ByteView in, WorkBuffer& out);
+bool KanjiToAsciiFast(ByteView in, WorkBuffer& out);
+bool KanaToKanjiPlain(ByteView in, WorkBuffer& out);
+bool KanaToKanjiFast(ByteView in, WorkBuffer& out);
+
+// The most output one batch of a fast path holds before it is put into the work buffer; a step
+// of the buffer fills about one batch.
+inline constexpr uint32_t kWidthBatchSize = 1024;
+// Room after a batch's last character for the bytes that a fast path writes and then writes
+// over: a character starts at or before kWidthBatchSize, and a taken mark writes two bytes
+// after it.
+inline constexpr uint32_t kWidthBatchSlack = 16;
+
+// Copies bytes below 0x80 from `from` to `to`, sixteen at a time, looking at no more than
+// `limit` bytes; returns how many bytes before the first other byte were copied. Only whole
+// blocks of 16 within `limit` are read and written: a block that holds another byte is written
+// whole, and fewer than 16 bytes left are left to the caller. Needs SSE2.
+size_t CopyAsciiSse2(const uint8_t* from, size_t limit, uint8_t* to);
+
+}  // namespace zed
