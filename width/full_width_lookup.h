@@ -22,8 +22,9 @@ constexpr uint8_t SearchFullWidthTable(uint8_t lead, uint8_t trail) {
 }
 
 // The same answers by index: every form's lead is 0x81 or 0x82, so one row of 256 trails for each
-// of the two holds the whole table, filled by one pass over it at compile time.
-using AsciiByTrail = std::array<std::array<uint8_t, 256>, 2>;
+// of the two holds the whole table, filled by one pass over it at compile time. A third row of
+// zeros answers every other lead, so that a lookup needs no test of the lead.
+using AsciiByTrail = std::array<std::array<uint8_t, 256>, 3>;
 
 constexpr AsciiByTrail InvertFullWidthTable() {
   AsciiByTrail rows{};
@@ -35,18 +36,23 @@ constexpr AsciiByTrail InvertFullWidthTable() {
 }
 inline constexpr AsciiByTrail kAsciiByTrail = InvertFullWidthTable();
 
+// The row of a lead: 0 for 0x81, 1 for 0x82, and 2 for every other (below 0x81 the unsigned
+// difference wraps to a large value).
 constexpr uint8_t AsciiOfFullWidth(uint8_t lead, uint8_t trail) {
-  return lead == 0x81 || lead == 0x82 ? kAsciiByTrail[lead - 0x81][trail] : 0;
+  const unsigned row = lead - 0x81u < 2 ? lead - 0x81u : 2;
+  return kAsciiByTrail[row][trail];
 }
 
-// The index answers as the search for every pair. Only the leads 0x81 and 0x82 need comparing:
-// for any other lead both give 0, the search because no form has that lead (checked with the
-// table).
+// The index answers as the search for every pair. The search runs for the leads 0x81 and 0x82:
+// for any other lead it gives 0 because no form has that lead (checked with the table), and the
+// index gives 0 for all of them.
 constexpr bool LookupMatchesSearch() {
-  for (uint8_t lead : {uint8_t{0x81}, uint8_t{0x82}}) {
+  for (unsigned lead = 0; lead < 256; ++lead) {
     for (unsigned trail = 0; trail < 256; ++trail) {
+      const auto l = static_cast<uint8_t>(lead);
       const auto t = static_cast<uint8_t>(trail);
-      if (AsciiOfFullWidth(lead, t) != SearchFullWidthTable(lead, t)) return false;
+      const uint8_t searched = lead == 0x81 || lead == 0x82 ? SearchFullWidthTable(l, t) : 0;
+      if (AsciiOfFullWidth(l, t) != searched) return false;
     }
   }
   return true;

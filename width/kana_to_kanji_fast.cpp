@@ -1,6 +1,9 @@
-// KanaToKanji with runs of bytes below 0x80, which pass unchanged, copied sixteen at a time, the
-// growth checks batched, and each half-width character widened by one lookup in a table that
-// already holds the choice between a base alone and a base with its mark.
+// KanaToKanji with blocks of sixteen bytes that hold no half-width character, which pass
+// unchanged, copied at once, the growth checks batched, and each half-width character widened by
+// one lookup in a table that already holds the choice between a base alone and a base with its
+// mark.
+#include <emmintrin.h>
+
 #include <array>
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +13,7 @@
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "width/width.h"
+#include "width/sjis_blocks.h"
 #include "width/width_fast.h"
 #include "width/width_tables.h"
 
@@ -61,6 +65,28 @@ constexpr bool MarkCountsAreTwentyAndFive() {
 }
 static_assert(MarkCountsAreTwentyAndFive());
 
+// Copies the characters at `from` to `to`, looking at `count` blocks of sixteen bytes, while no
+// half-width character begins in a block; returns how many bytes it copied, all of them whole
+// characters. A block that ends in the lead byte of a character is copied but for that byte, so
+// the next block begins with the character; the first half-width character stops the copy
+// before it.
+__attribute__((target("sse2"))) size_t CopyUntilKanaSse2(const uint8_t* from, size_t count, uint8_t* to) {
+  size_t copied = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + copied));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + copied), x);
+    if (_mm_movemask_epi8(x) == 0) {  // no byte of 0x80 or above: sixteen one-byte characters
+      copied += 16;
+      continue;
+    }
+    const uint32_t seconds = SecondBytes(LeadBytesSse2(x));
+    const uint32_t kana = KanaBytesSse2(x) & ~seconds;
+    if (kana != 0) return copied + static_cast<size_t>(__builtin_ctz(kana));
+    copied += (seconds & 1u << 16) != 0 ? 15 : 16;
+  }
+  return copied;
+}
+
 }  // namespace
 
 bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
@@ -97,15 +123,14 @@ bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
         } while (i < n && IsHalfWidthKana(p[i]) && (taken || w <= last_start));
         continue;
       }
-      if (b < 0x80) {
-        // Each byte is a character of its own, so at most last_start - w + 1 of them may run.
-        const size_t limit = std::min<size_t>(n - i, last_start - w + 1);
-        if (sse2 && limit >= 16) {
-          const size_t run = CopyAsciiSse2(p + i, limit, batch + w);
-          w += static_cast<uint32_t>(run);
-          i += run;
-          continue;
-        }
+      // Whole blocks where their last character still starts within last_start: a block's
+      // characters start no later than w + 15, and a block copies at most sixteen bytes.
+      if (sse2 && n - i >= 16 && last_start - w >= 15) {
+        const size_t count = std::min<size_t>((n - i) / 16, (last_start - w - 15) / 16 + 1);
+        const size_t copied = CopyUntilKanaSse2(p + i, count, batch + w);
+        w += static_cast<uint32_t>(copied);
+        i += copied;
+        continue;
       }
       // The byte after a lead byte is its second byte, even one that looks like katakana.
       const uint32_t size = IsSjisLead(b) && HasBytes(in, i, 2) ? 2 : 1;

@@ -25,10 +25,4 @@ inline constexpr uint32_t kWidthBatchSize = 1024;
 // after it.
 inline constexpr uint32_t kWidthBatchSlack = 16;
 
-// Copies bytes below 0x80 from `from` to `to`, sixteen at a time, looking at no more than
-// `limit` bytes; returns how many bytes before the first other byte were copied. Only whole
-// blocks of 16 within `limit` are read and written: a block that holds another byte is written
-// whole, and fewer than 16 bytes left are left to the caller. Needs SSE2.
-size_t CopyAsciiSse2(const uint8_t* from, size_t limit, uint8_t* to);
-
 }  // namespace zed

@@ -13,6 +13,7 @@
 #include "frame/fast_paths.h"
 #include "tests/support/run.h"
 #include "tests/support/test_heap.h"
+#include "width/sjis_blocks.h"
 #include "width/test_bytes.h"
 #include "width/width.h"
 
@@ -118,6 +119,45 @@ std::string AsciiLines(std::mt19937& rng, size_t size) {
   std::string text;
   while (text.size() < size) text += RandomText(rng, 1 + rng() % 90, "abcdefgh ,.()0123") + "\n";
   return text;
+}
+
+TEST(WidthFast, SecondBytesOfEveryBlock) {
+  // Every pattern of lead bytes in a block, against a walk from its first byte.
+  for (uint32_t leads = 0; leads < 0x10000; ++leads) {
+    uint32_t seconds = 0;
+    for (int k = 0; k < 16; ++k) {
+      if ((leads >> k & 1) != 0) seconds |= 1u << (k + 1), ++k;
+    }
+    ASSERT_EQ(SecondBytes(leads), seconds) << std::hex << leads;
+  }
+}
+
+// Japanese-like text: two-byte characters whose second bytes include lead bytes, half-width
+// katakana and ASCII look-alikes, half-width katakana words with marks, ASCII words, breaks.
+std::string JapaneseText(std::mt19937& rng, size_t chars) {
+  std::string text;
+  const int leads[] = {0x81, 0x82, 0x83, 0x88, 0x9F, 0xE0, 0xEA, 0xFC};
+  for (size_t k = 0; k < chars; ++k) {
+    const unsigned kind = rng() % 10;
+    if (kind < 6) {
+      text += Byte(leads[rng() % 8]);
+      text += Byte(0x40 + static_cast<int>(rng() % 0xBD));
+    } else if (kind < 8) {
+      for (unsigned j = 0, len = 1 + rng() % 6; j < len; ++j) {
+        text += Byte(0xA1 + static_cast<int>(rng() % 63));
+        if (rng() % 3 == 0) text += Byte(0xDE + static_cast<int>(rng() % 2));
+      }
+    } else {
+      text += kind == 8 ? "word " : "\n";
+    }
+  }
+  return text;
+}
+
+TEST(WidthFast, JapaneseText) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 20; ++round) ExpectTwins(JapaneseText(rng, 1 + rng() % 1500));
+  ExpectTwins(JapaneseText(rng, 30000));
 }
 
 TEST(WidthFast, EveryPairOnItsOwnAndBetweenRuns) {
