@@ -107,20 +107,29 @@ bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
     while (i < n && w <= last_start) {
       const uint8_t b = p[i];
       if (IsHalfWidthKana(b)) {
+        if (!HasBytes(in, i, 2)) {
+          // The last byte: no mark follows it.
+          std::memcpy(batch + w, &KanaTable[b - kFirstKana], 2);
+          w += 2;
+          i += 1;
+          continue;
+        }
         // A run of half-width characters. Within it a byte begins a character unless the byte
         // before took it as its mark; a base is never a mark, so that depends on the byte before
         // alone and the loop does not wait on where the last character ended. A taken mark is
-        // part of the character before: it writes nothing (its two bytes are written over) and
-        // runs whatever w is.
+        // part of the character before and writes nothing (its two bytes are written over).
+        // The run stops before the last byte of the input, so each byte has one after it, and
+        // after as many bytes as may begin characters within last_start.
+        const size_t end = i + std::min<size_t>(n - 1 - i, (last_start - w) / 2 + 1);
         bool taken = false;
         do {
-          const uint8_t next = HasBytes(in, i, 2) ? p[i + 1] : 0;
-          const KanaStep step = KanaStepTable[p[i] - kFirstKana][MarkColumn(next)];
+          const KanaStep& step = KanaStepTable[p[i] - kFirstKana][MarkColumn(p[i + 1])];
           std::memcpy(batch + w, &step.form, 2);
           w += taken ? 0 : 2;
           taken = step.takes_mark;
           i += 1;
-        } while (i < n && IsHalfWidthKana(p[i]) && (taken || w <= last_start));
+        } while (i < end && IsHalfWidthKana(p[i]));
+        i += taken ? 1 : 0;  // the mark that the last base took
         continue;
       }
       // Whole blocks where their last character still starts within last_start: a block's
