@@ -1,5 +1,7 @@
 // ConvertLineEnds with the bytes between breaks copied sixteen at a time and the growth checks
 // batched. Output is built in a small local batch and put into the work buffer at once.
+#include "lineend/line_ends_fast.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "lineend/line_ends_fast.h"
 
 namespace zed {
 namespace {

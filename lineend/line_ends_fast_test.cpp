@@ -93,14 +93,13 @@ TEST(LineEndsFast, BreakAtEveryPlaceOfABlock) {
 TEST(LineEndsFast, RandomTextOfManyDensities) {
   std::mt19937 rng(2);
   const std::string alphabets[] = {
-      std::string("\r\n\0\x80\xFF", 5),
-      std::string("\r\nabc\0\x7F\x80\xFF", 9),
-      std::string(60, 'a') + "\n",
-      std::string(30, 'a') + "\r\n",
+      std::string("\r\n\0\x80\xFF", 5), std::string("\r\nabc\0\x7F\x80\xFF", 9),
+      std::string(60, 'a') + "\n",      std::string(30, 'a') + "\r\n",
       std::string(200, 'a') + "\r",
   };
   for (const std::string& alphabet : alphabets) {
-    for (int round = 0; round < 6; ++round) ExpectTwins(RandomText(rng, 1 + rng() % 5000, alphabet));
+    for (int round = 0; round < 6; ++round)
+      ExpectTwins(RandomText(rng, 1 + rng() % 5000, alphabet));
   }
 }
 
@@ -108,9 +107,11 @@ TEST(LineEndsFast, LinesAcrossEveryGrowthStep) {
   // Runs and breaks of every kind land on each side of the 1024-byte steps in turn; CR LF
   // output grows faster than the input, so the steps move through the lines.
   std::string lines;
-  for (int k = 0; k < 40; ++k) lines += std::string(k, 'w') + (k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "\n" : "\r");
+  for (int k = 0; k < 40; ++k)
+    lines += std::string(k, 'w') + (k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "\n" : "\r");
   for (size_t pad = 990; pad < 1060; ++pad) ExpectTwins(std::string(pad, 'x') + lines);
-  for (size_t pad = 0; pad < 40; ++pad) ExpectTwins(std::string(pad, 'x') + std::string(3000, '\n'));
+  for (size_t pad = 0; pad < 40; ++pad)
+    ExpectTwins(std::string(pad, 'x') + std::string(3000, '\n'));
 }
 
 TEST(LineEndsFast, LongTextWithoutBreaks) {

@@ -29,19 +29,19 @@ struct DecodeKernel {
 };
 
 // Which characters are digits, by nibbles: a character is outside the alphabet exactly when the
-// entry of its low nibble in kOutsideByLow and that of its high nibble in kOutsideByHigh share a
-// bit. Each bit stands for one set of high nibbles and is set for the low nibbles that give no
-// digit with them:
+// entry of its low nibble in OutsideByLowTable and that of its high nibble in OutsideByHighTable
+// share a bit. Each bit stands for one set of high nibbles and is set for the low nibbles that give
+// no digit with them:
 //   0x01  high 2: only "+" (2B) and "/" (2F) are digits
 //   0x02  high 3: "0"-"9" (30-39)
 //   0x04  high 4 and 6: "A"-"O" (41-4F), "a"-"o" (61-6F)
 //   0x08  high 5 and 7: "P"-"Z" (50-5A), "p"-"z" (70-7A)
 //   0x10  high 0, 1 and 8-F: none
-constexpr uint8_t kOutsideByLow[16] = {
+constexpr uint8_t OutsideByLowTable[16] = {
     0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,  // 0-7
     0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A,  // 8-F
 };
-constexpr uint8_t kOutsideByHigh[16] = {
+constexpr uint8_t OutsideByHighTable[16] = {
     0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,  // 0-7
     0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,  // 8-F
 };
@@ -49,7 +49,7 @@ constexpr uint8_t kOutsideByHigh[16] = {
 // A digit's value is its character plus an offset that depends on the high nibble alone, once
 // "/" (high nibble 2, like "+") is moved to a row of its own, 1:
 //   row 1 "/" +16, row 2 "+" +19, row 3 "0"-"9" +4, rows 4-5 "A"-"Z" -65, rows 6-7 "a"-"z" -71.
-constexpr int8_t kOffsetByRow[16] = {
+constexpr int8_t DecodeOffsetTable[16] = {
     0, 16, 19, 4, -65, -65, -71, -71,  // 0-7
     0, 0,  0,  0, 0,   0,   0,   0,    // 8-F
 };
@@ -60,10 +60,11 @@ constexpr bool NibbleTablesMatchTheAlphabet() {
     const auto byte = static_cast<uint8_t>(c);
     bool is_digit = false;
     for (size_t v = 0; v < 64; ++v) is_digit = is_digit || Base64Alphabet[v] == byte;
-    const bool outside = (kOutsideByLow[c & 15] & kOutsideByHigh[c >> 4]) != 0;
+    const bool outside = (OutsideByLowTable[c & 15] & OutsideByHighTable[c >> 4]) != 0;
     if (outside == is_digit) return false;
     const unsigned row = (c >> 4) - (c == '/' ? 1 : 0);
-    if (is_digit && static_cast<uint8_t>(c + kOffsetByRow[row]) != Base64DigitValue(byte)) return false;
+    if (is_digit && static_cast<uint8_t>(c + DecodeOffsetTable[row]) != Base64DigitValue(byte))
+      return false;
   }
   return true;
 }
@@ -78,36 +79,44 @@ __attribute__((target("ssse3"))) __m128i DecodeLane128(__m128i x, __m128i* valid
   const __m128i high = _mm_and_si128(_mm_srli_epi32(x, 4), nibble);
   const __m128i low = _mm_and_si128(x, nibble);
   const __m128i outside = _mm_and_si128(
-      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kOutsideByLow)), low),
-      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kOutsideByHigh)), high));
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(OutsideByLowTable)), low),
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(OutsideByHighTable)),
+                       high));
   *valid = _mm_cmpeq_epi8(outside, _mm_setzero_si128());
   const __m128i row = _mm_add_epi8(high, _mm_cmpeq_epi8(x, _mm_set1_epi8('/')));
-  const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsetByRow));
+  const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(DecodeOffsetTable));
   const __m128i digits = _mm_add_epi8(x, _mm_shuffle_epi8(offsets, row));
   const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi32(0x01400140));
   const __m128i words = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
-  return _mm_shuffle_epi8(words, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+  return _mm_shuffle_epi8(words,
+                          _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
 }
 
 __attribute__((target("avx2"))) __m256i DecodeLanes256(__m256i x, __m256i* valid) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i high = _mm256_and_si256(_mm256_srli_epi32(x, 4), nibble);
   const __m256i low = _mm256_and_si256(x, nibble);
-  const __m256i by_low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kOutsideByLow)));
-  const __m256i by_high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kOutsideByHigh)));
-  const __m256i outside = _mm256_and_si256(_mm256_shuffle_epi8(by_low, low), _mm256_shuffle_epi8(by_high, high));
+  const __m256i by_low = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(OutsideByLowTable)));
+  const __m256i by_high = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(OutsideByHighTable)));
+  const __m256i outside =
+      _mm256_and_si256(_mm256_shuffle_epi8(by_low, low), _mm256_shuffle_epi8(by_high, high));
   *valid = _mm256_cmpeq_epi8(outside, _mm256_setzero_si256());
   const __m256i row = _mm256_add_epi8(high, _mm256_cmpeq_epi8(x, _mm256_set1_epi8('/')));
-  const __m256i offsets = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsetByRow)));
+  const __m256i offsets = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(DecodeOffsetTable)));
   const __m256i digits = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, row));
   const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi32(0x01400140));
   const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-  return _mm256_shuffle_epi8(words, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
-                                                     2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+  return _mm256_shuffle_epi8(
+      words, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                              2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
 }
 
 // Sixteen characters per block, twelve bytes out.
-__attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(const uint8_t* in, size_t count, WorkBuffer& out) {
+__attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(const uint8_t* in, size_t count,
+                                                          WorkBuffer& out) {
   for (size_t k = 0; k < count; ++k, in += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     __m128i valid;
@@ -122,13 +131,15 @@ __attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(const uint8_t* in, siz
 
 // Thirty-two characters per block, twenty-four bytes out: the two lanes' twelve bytes are moved
 // together by 32-bit words.
-__attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const uint8_t* in, size_t count, WorkBuffer& out) {
+__attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const uint8_t* in, size_t count,
+                                                        WorkBuffer& out) {
   for (size_t k = 0; k < count; ++k, in += 32) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     __m256i valid;
     const __m256i lanes = DecodeLanes256(x, &valid);
     if (static_cast<uint32_t>(_mm256_movemask_epi8(valid)) != 0xFFFFFFFF) return k;
-    const __m256i bytes = _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
     uint8_t data[32];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(data), bytes);
     out.Put(data, 24);

@@ -36,41 +36,61 @@ struct EncodeKernel {
 //
 // A digit becomes its character by adding an offset that depends on its range only: 0-25 add
 // 'A', 26-51 add 'a' - 26, 52-61 add '0' - 52, 62 adds '+' - 62 and 63 adds '/' - 63. A
-// saturating subtract and one compare give each digit the index of its offset in kOffsets.
-constexpr int8_t kOffsets[16] = {
-    'a' - 26,                                                              // 26-51
-    '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,                      // 52-56
-    '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,                      // 57-61
-    '+' - 62, '/' - 63, 'A',                                               // 62, 63, 0-25
+// saturating subtract and one compare give each digit the index of its offset in EncodeOffsetTable.
+constexpr int8_t EncodeOffsetTable[16] = {
+    'a' - 26,                                          // 26-51
+    '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,  // 52-56
+    '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,  // 57-61
+    '+' - 62, '/' - 63, 'A',                           // 62, 63, 0-25
     0,        0,
 };
 
+// The index each digit gets (as the lanes below work it out) picks the offset that gives its
+// character, for all 64.
+constexpr bool OffsetsGiveTheAlphabet() {
+  for (unsigned d = 0; d < 64; ++d) {
+    const unsigned index = (d > 51 ? d - 51 : 0) | (d < 26 ? 13 : 0);
+    if (static_cast<uint8_t>(d + EncodeOffsetTable[index]) != Base64Alphabet[d]) return false;
+  }
+  return true;
+}
+static_assert(OffsetsGiveTheAlphabet());
+
 __attribute__((target("ssse3"))) __m128i EncodeLane128(__m128i x) {
-  const __m128i in = _mm_shuffle_epi8(x, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
-  const __m128i d0_d2 = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
-  const __m128i d1_d3 = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+  const __m128i in =
+      _mm_shuffle_epi8(x, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+  const __m128i d0_d2 =
+      _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+  const __m128i d1_d3 =
+      _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
   const __m128i digits = _mm_or_si128(d0_d2, d1_d3);
   __m128i index = _mm_subs_epu8(digits, _mm_set1_epi8(51));
-  index = _mm_or_si128(index, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), digits), _mm_set1_epi8(13)));
-  const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsets));
+  index = _mm_or_si128(index,
+                       _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), digits), _mm_set1_epi8(13)));
+  const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(EncodeOffsetTable));
   return _mm_add_epi8(digits, _mm_shuffle_epi8(offsets, index));
 }
 
 __attribute__((target("avx2"))) __m256i EncodeLanes256(__m256i x) {
-  const __m256i in = _mm256_shuffle_epi8(
-      x, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
-                          1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
-  const __m256i d0_d2 = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
-  const __m256i d1_d3 = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
+  const __m256i in =
+      _mm256_shuffle_epi8(x, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                              1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+  const __m256i d0_d2 = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)),
+                                           _mm256_set1_epi32(0x04000040));
+  const __m256i d1_d3 = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)),
+                                           _mm256_set1_epi32(0x01000010));
   const __m256i digits = _mm256_or_si256(d0_d2, d1_d3);
   __m256i index = _mm256_subs_epu8(digits, _mm256_set1_epi8(51));
-  index = _mm256_or_si256(index, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), digits), _mm256_set1_epi8(13)));
-  const __m256i offsets = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsets)));
+  index = _mm256_or_si256(index, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), digits),
+                                                  _mm256_set1_epi8(13)));
+  const __m256i offsets = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(EncodeOffsetTable)));
   return _mm256_add_epi8(digits, _mm256_shuffle_epi8(offsets, index));
 }
 
 // Twelve bytes per block; the load takes sixteen.
-__attribute__((target("ssse3"))) void EncodeBlocksSsse3(const uint8_t* in, size_t count, WorkBuffer& out) {
+__attribute__((target("ssse3"))) void EncodeBlocksSsse3(const uint8_t* in, size_t count,
+                                                        WorkBuffer& out) {
   for (size_t k = 0; k < count; ++k, in += 12) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     uint8_t text[16];
@@ -80,7 +100,8 @@ __attribute__((target("ssse3"))) void EncodeBlocksSsse3(const uint8_t* in, size_
 }
 
 // Twenty-four bytes per block, twelve in each lane; the second lane's load ends 28 bytes in.
-__attribute__((target("avx2"))) void EncodeBlocksAvx2(const uint8_t* in, size_t count, WorkBuffer& out) {
+__attribute__((target("avx2"))) void EncodeBlocksAvx2(const uint8_t* in, size_t count,
+                                                      WorkBuffer& out) {
   for (size_t k = 0; k < count; ++k, in += 24) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
@@ -106,7 +127,8 @@ bool EncodeWith(const EncodeKernel& kernel, ByteView in, WorkBuffer& out) {
     // reserved).
     out.UnitsThatFit(kBase64EncodeReserve);
     const size_t groups = (out.Room() - kBase64EncodeReserve) / kGroupChars + 1;
-    const size_t blocks = std::min(groups / groups_per_block, (n - i - kernel.load) / kernel.block + 1);
+    const size_t blocks =
+        std::min(groups / groups_per_block, (n - i - kernel.load) / kernel.block + 1);
     if (blocks == 0) {
       if (!Base64EncodePlain(in.subspan(i, kGroupBytes), out)) return false;
       i += kGroupBytes;

@@ -43,7 +43,8 @@ __attribute__((target("sse2"))) __m128i HexDigitValues(__m128i c) {
 // Byte k of the result is the byte of an escape whose "%" is at k: from the characters at k + 1
 // and k + 2, which `first` and `second` hold at k.
 __attribute__((target("sse2"))) __m128i EscapedBytes(__m128i first, __m128i second) {
-  const __m128i high = _mm_and_si128(_mm_slli_epi16(HexDigitValues(first), 4), _mm_set1_epi8(static_cast<char>(0xF0)));
+  const __m128i high = _mm_and_si128(_mm_slli_epi16(HexDigitValues(first), 4),
+                                     _mm_set1_epi8(static_cast<char>(0xF0)));
   return _mm_or_si128(high, HexDigitValues(second));
 }
 
@@ -63,7 +64,7 @@ struct Decoded {
 // block ends at most two bytes after it, and a copy loads sixteen bytes from where it begins)
 // and while `units` more units may start. Each unit writes one byte, and a block up to 16.
 __attribute__((target("sse2"))) Decoded DecodeBlocksSse2(const uint8_t* from, size_t size,
-                                                        uint32_t units, uint8_t* to) {
+                                                         uint32_t units, uint8_t* to) {
   const __m128i percent = _mm_set1_epi8(static_cast<char>(kPercent));
   size_t i = 0;
   uint32_t w = 0;

@@ -33,8 +33,9 @@ constexpr Units MakeUnitTable() {
   Units units{};
   for (unsigned x = 0; x < 256; ++x) {
     const auto byte = static_cast<uint8_t>(x);
-    units[x] = UrlSafeBytes[x] ? Unit{{byte, 0, 0}, 1}
-                               : Unit{{kPercent, HexDigits[x >> 4], HexDigits[x & 0x0F]}, kEscapeSize};
+    units[x] = UrlSafeBytes[x]
+                   ? Unit{{byte, 0, 0}, 1}
+                   : Unit{{kPercent, HexDigits[x >> 4], HexDigits[x & 0x0F]}, kEscapeSize};
   }
   return units;
 }

@@ -1,6 +1,8 @@
 // The fast paths of URL encoding and decoding against their plain twins: the same bytes, the
 // same result and the same sizes asked of the heap, wherever the input lies in memory and
 // wherever the growth steps fall.
+#include "transfer/url_fast.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include "tests/support/run.h"
 #include "tests/support/test_heap.h"
 #include "transfer/url.h"
-#include "transfer/url_fast.h"
 
 namespace zed {
 namespace {
@@ -33,7 +34,8 @@ struct Run {
 
 // `input` copied to `offset` bytes into a block that ends with its last byte, so a read past
 // the end is caught by the sanitizers and every alignment of a 16-byte load is tried.
-Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast, uint32_t fail_at = 0) {
+Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
+          uint32_t fail_at = 0) {
   SetFastPathsForTesting(fast);
   auto block = std::make_unique<uint8_t[]>(offset + input.size());
   std::memcpy(block.get() + offset, input.data(), input.size());
@@ -54,9 +56,11 @@ Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast, u
 void ExpectTwins(ByteFunction fn, const std::string& input, size_t offsets = 64) {
   const Run plain = RunAt(fn, input, 0, false);
   for (size_t offset = 0; offset < offsets; ++offset)
-    ASSERT_EQ(RunAt(fn, input, offset, true), plain) << "offset " << offset << ", input " << Hex(input.substr(0, 200));
+    ASSERT_EQ(RunAt(fn, input, offset, true), plain)
+        << "offset " << offset << ", input " << Hex(input.substr(0, 200));
   for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at)
-    ASSERT_EQ(RunAt(fn, input, fail_at % 16, true, fail_at), RunAt(fn, input, 0, false, fail_at)) << "resize " << fail_at;
+    ASSERT_EQ(RunAt(fn, input, fail_at % 16, true, fail_at), RunAt(fn, input, 0, false, fail_at))
+        << "resize " << fail_at;
 }
 void ExpectBothTwins(const std::string& input, size_t offsets = 64) {
   ExpectTwins(UrlEncode, input, offsets);

@@ -31,7 +31,8 @@ constexpr AsciiForms MakeAsciiFormTable() {
   AsciiForms forms{};
   for (unsigned b = 0; b < 0x80; ++b) {
     const auto byte = static_cast<uint8_t>(b);
-    const FullWidthForm f = IsPrintableAscii(byte) ? FullWidthTable[b - kFirstPrintable] : FullWidthForm{byte, 0};
+    const FullWidthForm f =
+        IsPrintableAscii(byte) ? FullWidthTable[b - kFirstPrintable] : FullWidthForm{byte, 0};
     forms[b] = {{f.lead, f.trail}, static_cast<uint8_t>(IsPrintableAscii(byte) ? 2 : 1)};
   }
   return forms;

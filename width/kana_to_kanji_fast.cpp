@@ -4,16 +4,16 @@
 // mark.
 #include <emmintrin.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
-#include "width/width.h"
 #include "width/sjis_blocks.h"
+#include "width/width.h"
 #include "width/width_fast.h"
 #include "width/width_tables.h"
 
@@ -30,7 +30,7 @@ struct KanaStep {
 // The byte after a half-width character as a column of KanaStepTable: 1 for the voiced mark,
 // 2 for the semi-voiced mark, 0 for anything else or no byte at all.
 constexpr size_t MarkColumn(uint8_t next) {
-  return static_cast<size_t>(next == kVoicedMark) | static_cast<size_t>(next == kSemiVoicedMark) << 1;
+  return next == kVoicedMark ? 1 : next == kSemiVoicedMark ? 2 : 0;
 }
 
 // For every half-width byte and each column, the step the plain loop takes: a base combines with
@@ -53,7 +53,8 @@ constexpr KanaSteps MakeKanaStepTable() {
 }
 constexpr KanaSteps KanaStepTable = MakeKanaStepTable();
 
-static_assert(MarkColumn(kVoicedMark) == 1 && MarkColumn(kSemiVoicedMark) == 2 && MarkColumn(0) == 0);
+static_assert(MarkColumn(kVoicedMark) == 1 && MarkColumn(kSemiVoicedMark) == 2 &&
+              MarkColumn(0) == 0);
 // Twenty bases take the voiced mark and five the semi-voiced one.
 constexpr bool MarkCountsAreTwentyAndFive() {
   size_t voiced = 0, semi_voiced = 0;
@@ -70,7 +71,8 @@ static_assert(MarkCountsAreTwentyAndFive());
 // characters. A block that ends in the lead byte of a character is copied but for that byte, so
 // the next block begins with the character; the first half-width character stops the copy
 // before it.
-__attribute__((target("sse2"))) size_t CopyUntilKanaSse2(const uint8_t* from, size_t count, uint8_t* to) {
+__attribute__((target("sse2"))) size_t CopyUntilKanaSse2(const uint8_t* from, size_t count,
+                                                         uint8_t* to) {
   size_t copied = 0;
   for (size_t k = 0; k < count; ++k) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + copied));

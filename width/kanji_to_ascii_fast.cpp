@@ -10,8 +10,8 @@
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "width/full_width_lookup.h"
-#include "width/width.h"
 #include "width/sjis_blocks.h"
+#include "width/width.h"
 #include "width/width_fast.h"
 
 namespace zed {
@@ -21,7 +21,8 @@ namespace {
 // `limit` bytes; returns how many bytes before the first other byte were copied. Only whole
 // blocks of 16 within `limit` are read and written: a block that holds another byte is written
 // whole, and fewer than 16 bytes left are left to the caller.
-__attribute__((target("sse2"))) size_t CopyAsciiSse2(const uint8_t* from, size_t limit, uint8_t* to) {
+__attribute__((target("sse2"))) size_t CopyAsciiSse2(const uint8_t* from, size_t limit,
+                                                     uint8_t* to) {
   size_t k = 0;
   while (limit - k >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
@@ -52,14 +53,16 @@ struct Run {
 // bytes and stopping at the first byte at an even place that is no lead byte: a block whose
 // bytes at even places all are lead bytes holds exactly eight characters, whatever its other
 // bytes are.
-__attribute__((target("sse2"))) Run NarrowPairsSse2(const uint8_t* from, size_t count, uint8_t* to) {
+__attribute__((target("sse2"))) Run NarrowPairsSse2(const uint8_t* from, size_t count,
+                                                    uint8_t* to) {
   Run run{0, 0};
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* const block = from + 16 * k;
     const uint32_t leads = LeadBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
     const uint32_t other = ~leads & 0x5555;
     const size_t pairs = other == 0 ? 8 : static_cast<size_t>(__builtin_ctz(other)) / 2;
-    for (size_t j = 0; j < pairs; ++j) run.written += NarrowPair(block[2 * j], block[2 * j + 1], to + run.written);
+    for (size_t j = 0; j < pairs; ++j)
+      run.written += NarrowPair(block[2 * j], block[2 * j + 1], to + run.written);
     run.read += 2 * pairs;
     if (pairs != 8) break;
   }

@@ -20,9 +20,9 @@ bool KanaToKanjiFast(ByteView in, WorkBuffer& out);
 // The most output one batch of a fast path holds before it is put into the work buffer; a step
 // of the buffer fills about one batch.
 inline constexpr uint32_t kWidthBatchSize = 1024;
-// Room after a batch's last character for the bytes that a fast path writes and then writes
-// over: a character starts at or before kWidthBatchSize, and a taken mark writes two bytes
-// after it.
+// Room after a batch's last character for the bytes that a fast path writes past it and then
+// writes over (the rest of a block of sixteen, the two bytes of a taken mark): a character
+// starts at or before kWidthBatchSize and writes at most two bytes.
 inline constexpr uint32_t kWidthBatchSlack = 16;
 
 }  // namespace zed

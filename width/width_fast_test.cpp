@@ -167,9 +167,11 @@ TEST(WidthFast, EveryPairOnItsOwnAndBetweenRuns) {
     for (int x = 0; x < 256; ++x) {
       const std::string pair = Byte(b) + Byte(x);
       for (const Named& f : kFunctions) {
-        ASSERT_EQ(RunAt(f.fn, pair, 0, true), RunAt(f.fn, pair, 0, false)) << f.name << " " << Hex(pair);
+        ASSERT_EQ(RunAt(f.fn, pair, 0, true), RunAt(f.fn, pair, 0, false))
+            << f.name << " " << Hex(pair);
         const std::string framed = run + pair + run;
-        ASSERT_EQ(RunAt(f.fn, framed, 0, true), RunAt(f.fn, framed, 0, false)) << f.name << " " << Hex(framed);
+        ASSERT_EQ(RunAt(f.fn, framed, 0, true), RunAt(f.fn, framed, 0, false))
+            << f.name << " " << Hex(framed);
       }
     }
   }
@@ -198,7 +200,8 @@ TEST(WidthFast, OtherByteAtEveryPlaceOfABlock) {
 
 TEST(WidthFast, RandomTextOfEveryClass) {
   std::mt19937 rng(2);
-  for (int round = 0; round < 12; ++round) ExpectTwins(RandomText(rng, 1 + rng() % 5000, kClassBytes));
+  for (int round = 0; round < 12; ++round)
+    ExpectTwins(RandomText(rng, 1 + rng() % 5000, kClassBytes));
 }
 
 TEST(WidthFast, TextOfEachDomain) {
