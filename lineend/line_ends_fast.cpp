@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,7 +46,7 @@ __attribute__((target("sse2"))) size_t CopyUntilBreakSse2(const uint8_t* from, s
 bool ConvertLineEndsFast(ByteView in, LineBreakStyle style, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = Cpu().sse2;
+  const bool sse2 = LineEndsUseSse2();
   const uint8_t brk[2] = {style == LineBreakStyle::kLf ? kLf : kCr, kLf};
   const uint32_t brk_size = style == LineBreakStyle::kCrLf ? 2 : 1;
   uint8_t batch[kBatchSize + kLineEndReserve];
@@ -81,6 +82,17 @@ bool ConvertLineEndsFast(ByteView in, LineBreakStyle style, WorkBuffer& out) {
     out.Put(batch, w);
   }
   return true;
+}
+
+namespace {
+std::atomic<bool> g_sse2_allowed{true};
+}  // namespace
+
+bool LineEndsUseSse2() noexcept {
+  return Cpu().sse2 && g_sse2_allowed.load(std::memory_order_relaxed);
+}
+void SetLineEndsSse2ForTesting(bool enabled) noexcept {
+  g_sse2_allowed.store(enabled, std::memory_order_relaxed);
 }
 
 }  // namespace zed

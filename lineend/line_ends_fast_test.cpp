@@ -1,6 +1,8 @@
 // The fast path of ConvertLineEnds against its plain twin: the same bytes, the same result and
 // the same sizes asked of the heap, wherever the input lies in memory and wherever the growth
 // steps fall.
+#include "lineend/line_ends_fast.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -56,6 +58,11 @@ void ExpectTwins(const std::string& input) {
       ASSERT_EQ(RunAt(style, input, offset, true), plain)
           << "style " << int(style) << ", offset " << offset << ", input " << Hex(input);
     }
+    // The batches without SSE2, as an i686 processor that lacks it runs them.
+    SetLineEndsSse2ForTesting(false);
+    const Run scalar = RunAt(style, input, 0, true);
+    SetLineEndsSse2ForTesting(true);
+    ASSERT_EQ(scalar, plain) << "style " << int(style) << " without SSE2, input " << Hex(input);
     for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at) {
       ASSERT_EQ(RunAt(style, input, fail_at % 16, true, fail_at),
                 RunAt(style, input, 0, false, fail_at))

@@ -111,7 +111,7 @@ __attribute__((target("sse2"))) Decoded DecodeBlocksSse2(const uint8_t* from, si
 bool UrlDecodeFast(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = Cpu().sse2;
+  const bool sse2 = UrlUsesSse2();
   uint8_t batch[kUrlBatchSize + kUrlBatchSlack];
   size_t i = 0;
   while (i < n) {

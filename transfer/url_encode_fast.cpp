@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,7 +85,7 @@ __attribute__((target("sse2"))) size_t CopySafeBlocksSse2(const uint8_t* from, s
 bool UrlEncodeFast(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = Cpu().sse2;
+  const bool sse2 = UrlUsesSse2();
   uint8_t batch[kUrlBatchSize + kUrlBatchSlack];
   size_t i = 0;
   while (i < n) {
@@ -118,6 +119,15 @@ bool UrlEncodeFast(ByteView in, WorkBuffer& out) {
     out.Put(batch, w);
   }
   return true;
+}
+
+namespace {
+std::atomic<bool> g_sse2_allowed{true};
+}  // namespace
+
+bool UrlUsesSse2() noexcept { return Cpu().sse2 && g_sse2_allowed.load(std::memory_order_relaxed); }
+void SetUrlSse2ForTesting(bool enabled) noexcept {
+  g_sse2_allowed.store(enabled, std::memory_order_relaxed);
 }
 
 }  // namespace zed

@@ -15,6 +15,11 @@ bool UrlEncodeFast(ByteView in, WorkBuffer& out);
 bool UrlDecodePlain(ByteView in, WorkBuffer& out);
 bool UrlDecodeFast(ByteView in, WorkBuffer& out);
 
+// SSE2 as the fast paths see it: Cpu().sse2, unless a test has switched it off to hold the
+// batches without it (the way on an i686 processor that lacks it) to the plain loop as well.
+bool UrlUsesSse2() noexcept;
+void SetUrlSse2ForTesting(bool enabled) noexcept;
+
 // The most output one batch of a fast path holds before it is put into the work buffer; a step
 // of the buffer fills about one batch.
 inline constexpr uint32_t kUrlBatchSize = 1024;

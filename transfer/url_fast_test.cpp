@@ -58,6 +58,11 @@ void ExpectTwins(ByteFunction fn, const std::string& input, size_t offsets = 64)
   for (size_t offset = 0; offset < offsets; ++offset)
     ASSERT_EQ(RunAt(fn, input, offset, true), plain)
         << "offset " << offset << ", input " << Hex(input.substr(0, 200));
+  // The batches without SSE2, as an i686 processor that lacks it runs them.
+  SetUrlSse2ForTesting(false);
+  const Run scalar = RunAt(fn, input, 0, true);
+  SetUrlSse2ForTesting(true);
+  ASSERT_EQ(scalar, plain) << "without SSE2, input " << Hex(input.substr(0, 200));
   for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at)
     ASSERT_EQ(RunAt(fn, input, fail_at % 16, true, fail_at), RunAt(fn, input, 0, false, fail_at))
         << "resize " << fail_at;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,7 +83,7 @@ __attribute__((target("sse2"))) Run WidenAsciiSse2(const uint8_t* from, size_t c
 bool AsciiToKanjiFast(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = Cpu().sse2;
+  const bool sse2 = WidthUsesSse2();
   uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
   size_t i = 0;
   while (i < n) {
@@ -126,6 +127,17 @@ bool AsciiToKanjiFast(ByteView in, WorkBuffer& out) {
     out.Put(batch, w);
   }
   return true;
+}
+
+namespace {
+std::atomic<bool> g_sse2_allowed{true};
+}  // namespace
+
+bool WidthUsesSse2() noexcept {
+  return Cpu().sse2 && g_sse2_allowed.load(std::memory_order_relaxed);
+}
+void SetWidthSse2ForTesting(bool enabled) noexcept {
+  g_sse2_allowed.store(enabled, std::memory_order_relaxed);
 }
 
 }  // namespace zed

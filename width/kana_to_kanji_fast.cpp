@@ -94,7 +94,7 @@ __attribute__((target("sse2"))) size_t CopyUntilKanaSse2(const uint8_t* from, si
 bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = Cpu().sse2;
+  const bool sse2 = WidthUsesSse2();
   uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
   size_t i = 0;
   while (i < n) {

@@ -74,7 +74,7 @@ __attribute__((target("sse2"))) Run NarrowPairsSse2(const uint8_t* from, size_t 
 bool KanjiToAsciiFast(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = Cpu().sse2;
+  const bool sse2 = WidthUsesSse2();
   uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
   size_t i = 0;
   while (i < n) {

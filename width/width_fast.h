@@ -17,6 +17,11 @@ bool KanjiToAsciiFast(ByteView in, WorkBuffer& out);
 bool KanaToKanjiPlain(ByteView in, WorkBuffer& out);
 bool KanaToKanjiFast(ByteView in, WorkBuffer& out);
 
+// SSE2 as the fast paths see it: Cpu().sse2, unless a test has switched it off to hold the
+// batches without it (the way on an i686 processor that lacks it) to the plain loop as well.
+bool WidthUsesSse2() noexcept;
+void SetWidthSse2ForTesting(bool enabled) noexcept;
+
 // The most output one batch of a fast path holds before it is put into the work buffer; a step
 // of the buffer fills about one batch.
 inline constexpr uint32_t kWidthBatchSize = 1024;

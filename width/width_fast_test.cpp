@@ -1,6 +1,8 @@
 // The fast paths of the width conversions against their plain twins: the same bytes, the same
 // result and the same sizes asked of the heap, wherever the input lies in memory and wherever
 // the growth steps fall.
+#include "width/width_fast.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,6 +74,11 @@ void ExpectTwins(const std::string& input) {
       ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
           << f.name << ", offset " << offset << ", input " << Hex(input);
     }
+    // The batches without SSE2, as an i686 processor that lacks it runs them.
+    SetWidthSse2ForTesting(false);
+    const Run scalar = RunAt(f.fn, input, 0, true);
+    SetWidthSse2ForTesting(true);
+    ASSERT_EQ(scalar, plain) << f.name << " without SSE2, input " << Hex(input);
     for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at) {
       ASSERT_EQ(RunAt(f.fn, input, fail_at % 16, true, fail_at),
                 RunAt(f.fn, input, 0, false, fail_at))
