@@ -3,13 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/fast_paths.h"
+#include "lineend/line_ends_fast.h"
+
 namespace zed {
 namespace {
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 }  // namespace
 
-bool ConvertLineEnds(ByteView in, LineBreakStyle style, WorkBuffer& out) {
+bool ConvertLineEndsPlain(ByteView in, LineBreakStyle style, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kLineEndReserve)) return false;
@@ -28,6 +31,11 @@ bool ConvertLineEnds(ByteView in, LineBreakStyle style, WorkBuffer& out) {
     i += (x == kCr && HasBytes(in, i + 1, 1) && in[i + 1] == kLf) ? 2 : 1;
   }
   return true;
+}
+
+bool ConvertLineEnds(ByteView in, LineBreakStyle style, WorkBuffer& out) {
+  return FastPathsEnabled() ? ConvertLineEndsFast(in, style, out)
+                            : ConvertLineEndsPlain(in, style, out);
 }
 
 }  // namespace zed

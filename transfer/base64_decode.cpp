@@ -1,11 +1,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/cpu.h"
+#include "frame/fast_paths.h"
 #include "transfer/base64.h"
+#include "transfer/base64_fast.h"
 
 namespace zed {
 
-bool Base64Decode(ByteView in, WorkBuffer& out) {
+bool Base64DecodePlain(ByteView in, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kBase64DecodeReserve)) return false;
@@ -26,6 +29,14 @@ bool Base64Decode(ByteView in, WorkBuffer& out) {
     i += 4;
   }
   return true;
+}
+
+bool Base64Decode(ByteView in, WorkBuffer& out) {
+  if (FastPathsEnabled()) {
+    if (Cpu().avx2) return Base64DecodeAvx2(in, out);
+    if (Cpu().ssse3) return Base64DecodeSsse3(in, out);
+  }
+  return Base64DecodePlain(in, out);
 }
 
 }  // namespace zed

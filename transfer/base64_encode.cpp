@@ -1,11 +1,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/cpu.h"
+#include "frame/fast_paths.h"
 #include "transfer/base64.h"
+#include "transfer/base64_fast.h"
 
 namespace zed {
 
-bool Base64Encode(ByteView in, WorkBuffer& out) {
+bool Base64EncodePlain(ByteView in, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kBase64EncodeReserve)) return false;
@@ -26,6 +29,14 @@ bool Base64Encode(ByteView in, WorkBuffer& out) {
     i = has_c ? i + 3 : in.size();
   }
   return true;
+}
+
+bool Base64Encode(ByteView in, WorkBuffer& out) {
+  if (FastPathsEnabled()) {
+    if (Cpu().avx2) return Base64EncodeAvx2(in, out);
+    if (Cpu().ssse3) return Base64EncodeSsse3(in, out);
+  }
+  return Base64EncodePlain(in, out);
 }
 
 }  // namespace zed

@@ -1,11 +1,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/fast_paths.h"
 #include "transfer/url.h"
+#include "transfer/url_fast.h"
 
 namespace zed {
 
-bool UrlDecode(ByteView in, WorkBuffer& out) {
+bool UrlDecodePlain(ByteView in, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kUrlDecodeReserve)) return false;
@@ -20,6 +22,10 @@ bool UrlDecode(ByteView in, WorkBuffer& out) {
     i += 3;
   }
   return true;
+}
+
+bool UrlDecode(ByteView in, WorkBuffer& out) {
+  return FastPathsEnabled() ? UrlDecodeFast(in, out) : UrlDecodePlain(in, out);
 }
 
 }  // namespace zed

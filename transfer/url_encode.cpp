@@ -1,11 +1,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/fast_paths.h"
 #include "transfer/url.h"
+#include "transfer/url_fast.h"
 
 namespace zed {
 
-bool UrlEncode(ByteView in, WorkBuffer& out) {
+bool UrlEncodePlain(ByteView in, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kUrlEncodeReserve)) return false;
@@ -19,6 +21,10 @@ bool UrlEncode(ByteView in, WorkBuffer& out) {
     ++i;
   }
   return true;
+}
+
+bool UrlEncode(ByteView in, WorkBuffer& out) {
+  return FastPathsEnabled() ? UrlEncodeFast(in, out) : UrlEncodePlain(in, out);
 }
 
 }  // namespace zed

@@ -1,13 +1,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/fast_paths.h"
 #include "kanji/byte_classes.h"
 #include "width/width.h"
+#include "width/width_fast.h"
 #include "width/width_tables.h"
 
 namespace zed {
 
-bool AsciiToKanji(ByteView in, WorkBuffer& out) {
+bool AsciiToKanjiPlain(ByteView in, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kWidthReserve)) return false;
@@ -31,6 +33,10 @@ bool AsciiToKanji(ByteView in, WorkBuffer& out) {
     }
   }
   return true;
+}
+
+bool AsciiToKanji(ByteView in, WorkBuffer& out) {
+  return FastPathsEnabled() ? AsciiToKanjiFast(in, out) : AsciiToKanjiPlain(in, out);
 }
 
 }  // namespace zed

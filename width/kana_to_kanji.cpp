@@ -1,13 +1,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/fast_paths.h"
 #include "kanji/byte_classes.h"
 #include "width/width.h"
+#include "width/width_fast.h"
 #include "width/width_tables.h"
 
 namespace zed {
 
-bool KanaToKanji(ByteView in, WorkBuffer& out) {
+bool KanaToKanjiPlain(ByteView in, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kWidthReserve)) return false;
@@ -44,6 +46,10 @@ bool KanaToKanji(ByteView in, WorkBuffer& out) {
     i += used;
   }
   return true;
+}
+
+bool KanaToKanji(ByteView in, WorkBuffer& out) {
+  return FastPathsEnabled() ? KanaToKanjiFast(in, out) : KanaToKanjiPlain(in, out);
 }
 
 }  // namespace zed

@@ -1,0 +1,130 @@
+// The fast path of ConvertLineEnds against its plain twin: the same bytes, the same result and
+// the same sizes asked of the heap, wherever the input lies in memory and wherever the growth
+// steps fall.
+#include "lineend/line_ends_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/fast_paths.h"
+#include "lineend/line_ends.h"
+#include "tests/support/run.h"
+#include "tests/support/test_heap.h"
+
+namespace zed {
+namespace {
+
+using testing::Hex;
+using testing::TestHeap;
+
+struct Run {
+  bool ok;
+  std::string bytes;
+  std::vector<uint32_t> sizes;
+  friend bool operator==(const Run&, const Run&) = default;
+};
+
+// `input` copied to `offset` bytes into a block that ends with its last byte, so a read past
+// the end is caught by the sanitizers and every alignment of a 16-byte load is tried.
+Run RunAt(LineBreakStyle style, const std::string& input, size_t offset, bool fast,
+          uint32_t fail_at = 0) {
+  SetFastPathsForTesting(fast);
+  auto block = std::make_unique<uint8_t[]>(offset + input.size());
+  std::memcpy(block.get() + offset, input.data(), input.size());
+  TestHeap heap(fail_at);
+  Run run{};
+  {
+    WorkBuffer out(heap);
+    run.ok = ConvertLineEnds(ByteView(block.get() + offset, input.size()), style, out);
+    if (run.ok) run.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
+  }
+  run.sizes = heap.sizes();
+  SetFastPathsForTesting(true);
+  EXPECT_EQ(heap.live_blocks(), 0u);
+  return run;
+}
+
+// Fast and plain agree at every offset 0-63, and with each resize made to fail in turn.
+void ExpectTwins(const std::string& input) {
+  for (auto style : {LineBreakStyle::kCr, LineBreakStyle::kCrLf, LineBreakStyle::kLf}) {
+    const Run plain = RunAt(style, input, 0, false);
+    for (size_t offset = 0; offset < 64; ++offset) {
+      ASSERT_EQ(RunAt(style, input, offset, true), plain)
+          << "style " << int(style) << ", offset " << offset << ", input " << Hex(input);
+    }
+    // The batches without SSE2, as an i686 processor that lacks it runs them.
+    SetLineEndsSse2ForTesting(false);
+    const Run scalar = RunAt(style, input, 0, true);
+    SetLineEndsSse2ForTesting(true);
+    ASSERT_EQ(scalar, plain) << "style " << int(style) << " without SSE2, input " << Hex(input);
+    for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at) {
+      ASSERT_EQ(RunAt(style, input, fail_at % 16, true, fail_at),
+                RunAt(style, input, 0, false, fail_at))
+          << "style " << int(style) << ", resize " << fail_at << " fails";
+    }
+  }
+}
+
+// Bytes drawn from `alphabet`, so the density of breaks can be chosen.
+std::string RandomText(std::mt19937& rng, size_t size, const std::string& alphabet) {
+  std::string text(size, '\0');
+  for (char& c : text) c = alphabet[rng() % alphabet.size()];
+  return text;
+}
+
+TEST(LineEndsFast, ShortInputsOfEveryLength) {
+  std::mt19937 rng(1);
+  for (size_t size = 0; size < 80; ++size) {
+    ExpectTwins(RandomText(rng, size, "\r\nab"));
+    ExpectTwins(RandomText(rng, size, "\r\nabcdefghijklmnopqrstuvwxyz"));
+    ExpectTwins(std::string(size, 'x'));
+  }
+}
+
+TEST(LineEndsFast, BreakAtEveryPlaceOfABlock) {
+  // A lone CR, a pair, an LF and a CR as the last byte at each place of the first blocks.
+  for (size_t at = 0; at < 40; ++at) {
+    for (const char* brk : {"\r", "\r\n", "\n", "\n\r"}) {
+      ExpectTwins(std::string(at, 'a') + brk + std::string(40, 'b'));
+      ExpectTwins(std::string(at, 'a') + brk);
+    }
+  }
+}
+
+TEST(LineEndsFast, RandomTextOfManyDensities) {
+  std::mt19937 rng(2);
+  const std::string alphabets[] = {
+      std::string("\r\n\0\x80\xFF", 5), std::string("\r\nabc\0\x7F\x80\xFF", 9),
+      std::string(60, 'a') + "\n",      std::string(30, 'a') + "\r\n",
+      std::string(200, 'a') + "\r",
+  };
+  for (const std::string& alphabet : alphabets) {
+    for (int round = 0; round < 6; ++round)
+      ExpectTwins(RandomText(rng, 1 + rng() % 5000, alphabet));
+  }
+}
+
+TEST(LineEndsFast, LinesAcrossEveryGrowthStep) {
+  // Runs and breaks of every kind land on each side of the 1024-byte steps in turn; CR LF
+  // output grows faster than the input, so the steps move through the lines.
+  std::string lines;
+  for (int k = 0; k < 40; ++k)
+    lines += std::string(k, 'w') + (k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "\n" : "\r");
+  for (size_t pad = 990; pad < 1060; ++pad) ExpectTwins(std::string(pad, 'x') + lines);
+  for (size_t pad = 0; pad < 40; ++pad)
+    ExpectTwins(std::string(pad, 'x') + std::string(3000, '\n'));
+}
+
+TEST(LineEndsFast, LongTextWithoutBreaks) {
+  ExpectTwins(std::string(70000, 'q'));
+  ExpectTwins(std::string(5000, 'q') + "\r");
+}
+
+}  // namespace
+}  // namespace zed

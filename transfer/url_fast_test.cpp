@@ -1,0 +1,147 @@
+// The fast paths of URL encoding and decoding against their plain twins: the same bytes, the
+// same result and the same sizes asked of the heap, wherever the input lies in memory and
+// wherever the growth steps fall.
+#include "transfer/url_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/fast_paths.h"
+#include "tests/support/run.h"
+#include "tests/support/test_heap.h"
+#include "transfer/url.h"
+
+namespace zed {
+namespace {
+
+using testing::Hex;
+using testing::TestHeap;
+
+using ByteFunction = bool (*)(ByteView, WorkBuffer&);
+
+struct Run {
+  bool ok;
+  std::string bytes;
+  std::vector<uint32_t> sizes;
+  friend bool operator==(const Run&, const Run&) = default;
+};
+
+// `input` copied to `offset` bytes into a block that ends with its last byte, so a read past
+// the end is caught by the sanitizers and every alignment of a 16-byte load is tried.
+Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
+          uint32_t fail_at = 0) {
+  SetFastPathsForTesting(fast);
+  auto block = std::make_unique<uint8_t[]>(offset + input.size());
+  std::memcpy(block.get() + offset, input.data(), input.size());
+  TestHeap heap(fail_at);
+  Run run{};
+  {
+    WorkBuffer out(heap);
+    run.ok = fn(ByteView(block.get() + offset, input.size()), out);
+    if (run.ok) run.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
+  }
+  run.sizes = heap.sizes();
+  SetFastPathsForTesting(true);
+  EXPECT_EQ(heap.live_blocks(), 0u);
+  return run;
+}
+
+// Fast and plain agree at the given offsets, and with each resize made to fail in turn.
+void ExpectTwins(ByteFunction fn, const std::string& input, size_t offsets = 64) {
+  const Run plain = RunAt(fn, input, 0, false);
+  for (size_t offset = 0; offset < offsets; ++offset)
+    ASSERT_EQ(RunAt(fn, input, offset, true), plain)
+        << "offset " << offset << ", input " << Hex(input.substr(0, 200));
+  // The batches without SSE2, as an i686 processor that lacks it runs them.
+  SetUrlSse2ForTesting(false);
+  const Run scalar = RunAt(fn, input, 0, true);
+  SetUrlSse2ForTesting(true);
+  ASSERT_EQ(scalar, plain) << "without SSE2, input " << Hex(input.substr(0, 200));
+  for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at)
+    ASSERT_EQ(RunAt(fn, input, fail_at % 16, true, fail_at), RunAt(fn, input, 0, false, fail_at))
+        << "resize " << fail_at;
+}
+void ExpectBothTwins(const std::string& input, size_t offsets = 64) {
+  ExpectTwins(UrlEncode, input, offsets);
+  ExpectTwins(UrlDecode, input, offsets);
+}
+
+std::string RandomText(std::mt19937& rng, size_t size, const std::string& alphabet) {
+  std::string text(size, '\0');
+  for (char& c : text) c = alphabet[rng() % alphabet.size()];
+  return text;
+}
+std::string RandomBytes(std::mt19937& rng, size_t size) {
+  std::string s(size, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+std::string Encoded(const std::string& bytes) { return RunAt(UrlEncode, bytes, 0, false).bytes; }
+
+const std::string kSafe = "ABCXYZabcxyz0189*-.@_";
+
+TEST(UrlFast, EveryByteInEveryPlaceOfABlock) {
+  // Each byte value among safe bytes at each place of two blocks: the block test must agree
+  // with the table for all 256; "%" and its digits likewise for decoding.
+  const std::string safe = std::string(40, 'a');
+  for (size_t place = 0; place < 34; ++place) {
+    for (int c = 0; c < 256; ++c) {
+      std::string changed = safe;
+      changed[place] = static_cast<char>(c);
+      ExpectBothTwins(changed, 1);
+    }
+  }
+}
+
+TEST(UrlFast, ShortInputsOfEveryLength) {
+  std::mt19937 rng(1);
+  for (size_t size = 0; size < 80; ++size) {
+    ExpectBothTwins(RandomBytes(rng, size));
+    ExpectBothTwins(RandomText(rng, size, kSafe + "% \x82"));
+    ExpectBothTwins(std::string(size, 'x'));
+    ExpectBothTwins(std::string(size, '%'));
+  }
+}
+
+TEST(UrlFast, EscapesAtEveryPlace) {
+  // A "%" with two, one and no bytes after it at each place of the first blocks.
+  for (size_t at = 0; at < 40; ++at) {
+    for (const char* escape : {"%41", "%4", "%", "%%41", "%zz", " ", "\xFF"}) {
+      ExpectBothTwins(std::string(at, 'a') + escape + std::string(40, 'b'));
+      ExpectBothTwins(std::string(at, 'a') + escape);
+    }
+  }
+}
+
+TEST(UrlFast, RandomAndEncodedText) {
+  std::mt19937 rng(2);
+  for (int round = 0; round < 10; ++round) {
+    const std::string bytes = RandomBytes(rng, 1 + rng() % 4000);
+    ExpectBothTwins(bytes, 16);
+    ExpectBothTwins(Encoded(bytes), 16);
+    const std::string text = RandomText(rng, 1 + rng() % 4000, kSafe + kSafe + " /%?&=~+\n");
+    ExpectBothTwins(text, 16);
+    ExpectBothTwins(Encoded(text), 16);
+  }
+  ExpectBothTwins(std::string(70000, 'q'), 4);
+  ExpectBothTwins(Encoded(RandomBytes(rng, 30000)), 4);
+}
+
+TEST(UrlFast, UnitsAcrossEveryGrowthStep) {
+  // Safe runs, escapes and their ends land on each side of the 1024-byte steps in turn.
+  std::mt19937 rng(3);
+  const std::string mixed = RandomText(rng, 400, kSafe + "%% \x82\xA0");
+  for (size_t pad = 990; pad < 1060; ++pad) {
+    ExpectBothTwins(std::string(pad, 'x') + mixed, 4);
+    ExpectTwins(UrlEncode, std::string(pad / 3, ' ') + mixed, 4);
+  }
+}
+
+}  // namespace
+}  // namespace zed

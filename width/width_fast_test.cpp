@@ -1,0 +1,239 @@
+// The fast paths of the width conversions against their plain twins: the same bytes, the same
+// result and the same sizes asked of the heap, wherever the input lies in memory and wherever
+// the growth steps fall.
+#include "width/width_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/fast_paths.h"
+#include "tests/support/run.h"
+#include "tests/support/test_heap.h"
+#include "width/sjis_blocks.h"
+#include "width/test_bytes.h"
+#include "width/width.h"
+
+namespace zed {
+namespace {
+
+using testing::Byte;
+using testing::FromHex;
+using testing::Hex;
+using testing::TestHeap;
+
+using ByteFunction = bool (*)(ByteView, WorkBuffer&);
+
+struct Named {
+  const char* name;
+  ByteFunction fn;
+};
+const Named kFunctions[] = {
+    {"AsciiToKanji", AsciiToKanji},
+    {"KanjiToAscii", KanjiToAscii},
+    {"KanaToKanji", KanaToKanji},
+};
+
+struct Run {
+  bool ok;
+  std::string bytes;
+  std::vector<uint32_t> sizes;
+  friend bool operator==(const Run&, const Run&) = default;
+};
+
+// `input` copied to `offset` bytes into a block that ends with its last byte, so a read past
+// the end is caught by the sanitizers and every alignment of a 16-byte load is tried.
+Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
+          uint32_t fail_at = 0) {
+  SetFastPathsForTesting(fast);
+  auto block = std::make_unique<uint8_t[]>(offset + input.size());
+  std::memcpy(block.get() + offset, input.data(), input.size());
+  TestHeap heap(fail_at);
+  Run run{};
+  {
+    WorkBuffer out(heap);
+    run.ok = fn(ByteView(block.get() + offset, input.size()), out);
+    if (run.ok) run.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
+  }
+  run.sizes = heap.sizes();
+  SetFastPathsForTesting(true);
+  EXPECT_EQ(heap.live_blocks(), 0u);
+  return run;
+}
+
+// Fast and plain agree at every offset 0-63, and with each resize made to fail in turn.
+void ExpectTwins(const std::string& input) {
+  for (const Named& f : kFunctions) {
+    const Run plain = RunAt(f.fn, input, 0, false);
+    for (size_t offset = 0; offset < 64; ++offset) {
+      ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
+          << f.name << ", offset " << offset << ", input " << Hex(input);
+    }
+    // The batches without SSE2, as an i686 processor that lacks it runs them.
+    SetWidthSse2ForTesting(false);
+    const Run scalar = RunAt(f.fn, input, 0, true);
+    SetWidthSse2ForTesting(true);
+    ASSERT_EQ(scalar, plain) << f.name << " without SSE2, input " << Hex(input);
+    for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at) {
+      ASSERT_EQ(RunAt(f.fn, input, fail_at % 16, true, fail_at),
+                RunAt(f.fn, input, 0, false, fail_at))
+          << f.name << ", resize " << fail_at << " fails";
+    }
+  }
+}
+
+// Bytes of every class the conversions tell apart: ASCII letters and controls, lead bytes,
+// half-width bases and marks, and the bytes that are neither.
+const std::string kClassBytes = FromHex(
+    "41 61 20 7E 5C 0A 00 7F 81 82 83 9F E0 FC 40 60 4F 9A "
+    "A1 B0 B3 B6 C4 C5 C9 CA CE CF DD DE DF 80 A0 FD FF");
+
+std::string RandomText(std::mt19937& rng, size_t size, const std::string& alphabet) {
+  std::string text(size, '\0');
+  for (char& c : text) c = alphabet[rng() % alphabet.size()];
+  return text;
+}
+
+// Text in each function's own domain, from `rng`: full-width ASCII, half-width katakana with
+// marks, ASCII lines.
+std::string FullWidthText(std::mt19937& rng, size_t chars) {
+  std::string text;
+  for (size_t k = 0; k < chars; ++k) {
+    if (k % 37 == 36) text += '\n';
+    const uint8_t c = static_cast<uint8_t>(0x20 + rng() % 95);
+    SetFastPathsForTesting(false);
+    text += testing::Convert(AsciiToKanji, Byte(c));
+    SetFastPathsForTesting(true);
+  }
+  return text;
+}
+std::string KanaText(std::mt19937& rng, size_t chars) {
+  std::string text;
+  for (size_t k = 0; k < chars; ++k) {
+    if (k % 41 == 40) text += '\n';
+    const int b = 0xA1 + static_cast<int>(rng() % 63);
+    text += Byte(b);
+    if (rng() % 3 == 0) text += Byte(0xDE + static_cast<int>(rng() % 2));
+  }
+  return text;
+}
+std::string AsciiLines(std::mt19937& rng, size_t size) {
+  std::string text;
+  while (text.size() < size) text += RandomText(rng, 1 + rng() % 90, "abcdefgh ,.()0123") + "\n";
+  return text;
+}
+
+TEST(WidthFast, SecondBytesOfEveryBlock) {
+  // Every pattern of lead bytes in a block, against a walk from its first byte.
+  for (uint32_t leads = 0; leads < 0x10000; ++leads) {
+    uint32_t seconds = 0;
+    for (int k = 0; k < 16; ++k) {
+      if ((leads >> k & 1) != 0) seconds |= 1u << (k + 1), ++k;
+    }
+    ASSERT_EQ(SecondBytes(leads), seconds) << std::hex << leads;
+  }
+}
+
+// Japanese-like text: two-byte characters whose second bytes include lead bytes, half-width
+// katakana and ASCII look-alikes, half-width katakana words with marks, ASCII words, breaks.
+std::string JapaneseText(std::mt19937& rng, size_t chars) {
+  std::string text;
+  const int leads[] = {0x81, 0x82, 0x83, 0x88, 0x9F, 0xE0, 0xEA, 0xFC};
+  for (size_t k = 0; k < chars; ++k) {
+    const unsigned kind = rng() % 10;
+    if (kind < 6) {
+      text += Byte(leads[rng() % 8]);
+      text += Byte(0x40 + static_cast<int>(rng() % 0xBD));
+    } else if (kind < 8) {
+      for (unsigned j = 0, len = 1 + rng() % 6; j < len; ++j) {
+        text += Byte(0xA1 + static_cast<int>(rng() % 63));
+        if (rng() % 3 == 0) text += Byte(0xDE + static_cast<int>(rng() % 2));
+      }
+    } else {
+      text += kind == 8 ? "word " : "\n";
+    }
+  }
+  return text;
+}
+
+TEST(WidthFast, JapaneseText) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 20; ++round) ExpectTwins(JapaneseText(rng, 1 + rng() % 1500));
+  ExpectTwins(JapaneseText(rng, 30000));
+}
+
+TEST(WidthFast, EveryPairOnItsOwnAndBetweenRuns) {
+  // Each two-byte input, bare and with ASCII runs around it that the fast paths copy in blocks.
+  const std::string run(17, 'a');
+  for (int b = 0; b < 256; ++b) {
+    for (int x = 0; x < 256; ++x) {
+      const std::string pair = Byte(b) + Byte(x);
+      for (const Named& f : kFunctions) {
+        ASSERT_EQ(RunAt(f.fn, pair, 0, true), RunAt(f.fn, pair, 0, false))
+            << f.name << " " << Hex(pair);
+        const std::string framed = run + pair + run;
+        ASSERT_EQ(RunAt(f.fn, framed, 0, true), RunAt(f.fn, framed, 0, false))
+            << f.name << " " << Hex(framed);
+      }
+    }
+  }
+}
+
+TEST(WidthFast, ShortInputsOfEveryLength) {
+  std::mt19937 rng(1);
+  for (size_t size = 0; size < 80; ++size) {
+    ExpectTwins(RandomText(rng, size, kClassBytes));
+    ExpectTwins(RandomText(rng, size, std::string(20, 'a') + "\x82\xB6\xDE"));
+    ExpectTwins(std::string(size, 'x'));
+  }
+}
+
+TEST(WidthFast, OtherByteAtEveryPlaceOfABlock) {
+  // A lead byte, a kana and a pair at each place of the first blocks of an ASCII run, and as
+  // the last byte of the input.
+  for (size_t at = 0; at < 40; ++at) {
+    for (const char* hex : {"82", "82 60", "B6", "B6 DE", "CA DF", "DE", "80", "FF"}) {
+      const std::string other = FromHex(hex);
+      ExpectTwins(std::string(at, 'a') + other + std::string(40, 'b'));
+      ExpectTwins(std::string(at, 'a') + other);
+    }
+  }
+}
+
+TEST(WidthFast, RandomTextOfEveryClass) {
+  std::mt19937 rng(2);
+  for (int round = 0; round < 12; ++round)
+    ExpectTwins(RandomText(rng, 1 + rng() % 5000, kClassBytes));
+}
+
+TEST(WidthFast, TextOfEachDomain) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 3; ++round) {
+    ExpectTwins(FullWidthText(rng, 1 + rng() % 3000));
+    ExpectTwins(KanaText(rng, 1 + rng() % 3000));
+    ExpectTwins(AsciiLines(rng, 1 + rng() % 5000));
+  }
+  ExpectTwins(AsciiLines(rng, 70000));
+}
+
+TEST(WidthFast, CharactersAcrossEveryGrowthStep) {
+  // Each kind of character lands on each side of the 1024-byte steps in turn.
+  std::mt19937 rng(4);
+  const std::string mixed = RandomText(rng, 300, kClassBytes);
+  for (size_t pad = 990; pad < 1060; ++pad) {
+    ExpectTwins(std::string(pad, 'x') + mixed);
+    ExpectTwins(std::string(pad, '\n') + mixed);
+  }
+  for (size_t pad = 0; pad < 8; ++pad) {
+    ExpectTwins(std::string(pad, 'x') + std::string(3000, '\xB6'));
+    ExpectTwins(std::string(pad, 'x') + FullWidthText(rng, 1500));
+  }
+}
+
+}  // namespace
+}  // namespace zed
