@@ -77,8 +77,10 @@ class Run:
                 self.calls[(row['id'], row['size'])] = row
             elif row['what'] == 'limit':
                 self.limits[(row['id'], row['size'])] = row
-            elif row['what'] == 'host':
+            elif row['what'] == 'host' and row['size'] == '64':
                 self.host.append(row)
+            elif row['what'] == 'host':
+                self.limits[('REALBuildString', row['size'])] = row
         self.peers = {}
         for name in ('peers.tsv', 'tool_peers.tsv'):
             for row in read_tsv(os.path.join(raw, name)):
@@ -267,12 +269,15 @@ def markdown(run):
 
     out += ['## Limits', '']
     rows = []
-    for name in ('memcpy', 'byte loop', 'memcpy into fresh memory'):
+    for name in ('memcpy', 'byte loop', 'memcpy into fresh memory', 'REALBuildString'):
         rows.append([f'{name} (Wine, 32-bit)'] + [fmt(run.limit(name, s)) for s in sizes])
     for name in ('memcpy', 'byte loop'):
         rows.append([f'{name} (native x86-64)'] +
                     [fmt(mbps(r[0])) if (r := run.peers.get((name, s))) else '-' for s in sizes])
     out += [table(['copy'] + [f'{LABELS[s]} MB/s' for s in sizes], rows), '']
+    out += ['"REALBuildString" is the stand-in host\'s: it copies each result into a block of the C runtime\'s, '
+            'which for a large result is freshly mapped memory each time, as the row above it shows. Every call '
+            'through the DLL pays it once, so it bounds what any call that returns a large String can reach.', '']
     return '\n'.join(out)
 
 

@@ -205,20 +205,20 @@ void RunLimits(FILE* out, const std::string& corpus, const Size& size) {
   Print(out, line);
 }
 
-// One call of the host's "REALBuildString" on 64 bytes: the least any call that returns a
-// String costs.
-void RunBuildString(FILE* out, zed::host::StandInHost& host, const std::string& corpus, const char* id) {
+// One call of the host's "REALBuildString" on a text of `size`: for 64 bytes the least any call
+// that returns a String costs, for the large sizes what handing over a result costs the host.
+void RunBuildString(FILE* out, zed::host::StandInHost& host, const std::string& corpus, const Size& size,
+                    const char* id) {
   std::string input;
-  const Size size{"64", 64};
   if (!zed::bench::ReadWholeFile(zed::bench::CorpusPath(corpus, "en-lf", size), input)) return;
+  const auto count = static_cast<uint32_t>(input.size());
   double start = Seconds();
-  Escape(zed::host::StandInHost::BuildString(input.data(), static_cast<uint32_t>(input.size())));
+  Escape(zed::host::StandInHost::BuildString(input.data(), count));
   const double first = Seconds() - start;
   host.ReleaseStrings();
   Line line{"host", id, size.name, input.size(), input.size(), "-", {}};
   line.timing = zed::bench::Measure(
-      Seconds, input.size(), first,
-      [&] { Escape(zed::host::StandInHost::BuildString(input.data(), static_cast<uint32_t>(input.size()))); },
+      Seconds, input.size(), first, [&] { Escape(zed::host::StandInHost::BuildString(input.data(), count)); },
       [&] { host.ReleaseStrings(); });
   Print(out, line);
 }
@@ -264,9 +264,13 @@ int main(int argc, char** argv) {
 
   std::fputs(kHeader, out);
   // Timed at the start and again at the end: its figure moves with the state of the C runtime's heap.
-  RunBuildString(out, host, corpus, "REALBuildString");
-  for (const Size& size : rungs)
-    if (Listed(sizes, size.name)) RunLimits(out, corpus, size);
+  const Size short_string{"64", 64};
+  RunBuildString(out, host, corpus, short_string, "REALBuildString");
+  for (const Size& size : rungs) {
+    if (!Listed(sizes, size.name)) continue;
+    RunLimits(out, corpus, size);
+    if (size.bytes > short_string.bytes) RunBuildString(out, host, corpus, size, "REALBuildString");
+  }
   int wrong = 0;
   for (const Case& c : cases) {
     if (!only.empty() && c.id.find(only) == std::string::npos) continue;
@@ -277,7 +281,7 @@ int main(int argc, char** argv) {
       Print(out, line);
     }
   }
-  RunBuildString(out, host, corpus, "REALBuildString, at the end");
+  RunBuildString(out, host, corpus, short_string, "REALBuildString, at the end");
   if (out != stdout) std::fclose(out);
   if (wrong != 0) std::fprintf(stderr, "zedbench: %d result(s) did not match; see the check column\n", wrong);
   return wrong == 0 ? 0 : 1;
