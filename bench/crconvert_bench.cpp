@@ -2,7 +2,9 @@
 // reallocated exactly would make the time grow with the square of the size; the ratio of the
 // 64 MiB time to the 16 MiB time shows whether it stays linear (4) or not (16). The host's copy
 // of the result is made inside the call ("REALBuildString") and so is timed; reading it back is
-// not.
+// not. The first calls (all on fresh memory) show whether the cost is linear; the repeated calls
+// differ in that a result of up to 64 MiB finds the block the plug-in kept from the call before,
+// while a larger one is fresh memory every time.
 #include <windows.h>
 
 #include <algorithm>
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
   const zed::host::Method* method = host.Find("Zed_CRConvert");
   if (method == nullptr) return 2;
 
+  // The host's copy of each result goes to fresh memory too, so first calls compare like with like.
+  zed::host::StandInHost::KeepFreedResults(false);
   const std::string line = "The quick brown fox jumps over the lazy dog, 0123456789.\n";
   // Largest first: each size's first call then finds no block kept from an earlier call (a
   // block above 64 MiB is never kept), so the first calls show the cost on fresh memory and the

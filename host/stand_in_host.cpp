@@ -54,6 +54,50 @@ bool ParseParameter(const std::string& parameter, std::string& name, ArgType& ty
   return !name.empty() && ParseType(Trim(parameter.substr(as + 4)), type);
 }
 
+// Result strings live in blocks with a small prefix that holds their capacity. A host that
+// converts file after file reuses its memory, so one large block freed is kept for the next
+// large result instead of going back to the system (whose fresh pages are slow to touch the
+// first time, under Wine especially).
+constexpr size_t kPrefix = 16;
+constexpr size_t kSpareFrom = size_t{1} << 20;
+constexpr size_t kSpareUpTo = size_t{128} << 20;  // larger ones go back, to leave address space
+std::mutex g_spare_mutex;
+uint8_t* g_spare = nullptr;  // a freed block, prefix included
+std::atomic<bool> g_keep_spare{true};
+
+size_t CapacityOf(const uint8_t* block) {
+  size_t capacity;
+  std::memcpy(&capacity, block, sizeof capacity);
+  return capacity;
+}
+
+// A block with room for `bytes` after its prefix; returns the place after the prefix.
+uint8_t* NewStringBlock(size_t bytes) {
+  if (bytes >= kSpareFrom) {
+    std::lock_guard lock(g_spare_mutex);
+    if (g_spare != nullptr && CapacityOf(g_spare) >= bytes) {
+      uint8_t* block = g_spare;
+      g_spare = nullptr;
+      return block + kPrefix;
+    }
+  }
+  if (bytes > SIZE_MAX - kPrefix) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::malloc(kPrefix + bytes));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &bytes, sizeof bytes);
+  return block + kPrefix;
+}
+
+void FreeStringBlock(void* string) {
+  uint8_t* block = static_cast<uint8_t*>(string) - kPrefix;
+  const size_t capacity = CapacityOf(block);
+  if (capacity >= kSpareFrom && capacity <= kSpareUpTo && g_keep_spare.load()) {
+    std::lock_guard lock(g_spare_mutex);
+    if (g_spare == nullptr || CapacityOf(g_spare) < CapacityOf(block)) std::swap(g_spare, block);
+  }
+  std::free(block);
+}
+
 size_t PageSize() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -88,6 +132,15 @@ bool ParseDeclaration(std::string_view declaration, Method& method) {
   method.returns_string = type == ArgType::kString;
   method.parsed = !method.args.empty() && method.args[0] == ArgType::kString && method.args.size() <= 4;
   return method.parsed;
+}
+
+void StandInHost::KeepFreedResults(bool keep) {
+  g_keep_spare.store(keep);
+  if (!keep) {
+    std::lock_guard lock(g_spare_mutex);
+    std::free(g_spare);
+    g_spare = nullptr;
+  }
 }
 
 StandInHost::StandInHost(Callbacks callbacks) : callbacks_(callbacks) {}
@@ -215,7 +268,7 @@ size_t StandInHost::live_strings() const {
 
 void StandInHost::ReleaseStrings() {
   std::lock_guard lock(mutex_);
-  for (void* block : strings_) std::free(block);
+  for (void* block : strings_) FreeStringBlock(block);
   strings_.clear();
 }
 
@@ -225,7 +278,7 @@ void StandInHost::ReleaseString(HostString string) {
   // Searched from the newest, where a caller's own recent result lies.
   const auto found = std::find(strings_.rbegin(), strings_.rend(), static_cast<void*>(string));
   if (found == strings_.rend()) return;
-  std::free(*found);
+  FreeStringBlock(*found);
   strings_.erase(std::next(found).base());
 }
 
@@ -317,7 +370,7 @@ HostString __cdecl StandInHost::BuildString(const void* bytes, uint32_t count) {
     std::fprintf(stderr, "plug-in fault: REALBuildString given a null pointer with %u bytes\n", count);
     std::abort();
   }
-  auto* block = static_cast<uint8_t*>(std::malloc(kRecordSize + 1 + size_t{count} + 1));
+  uint8_t* block = NewStringBlock(kRecordSize + 1 + size_t{count} + 1);
   if (block == nullptr) return nullptr;
   uint8_t* p = block + kRecordSize;
   if (count != 0) std::memcpy(p + 1, bytes, count);

@@ -90,6 +90,9 @@ class StandInHost {
   // Releases one string built through "REALBuildString". The others stay valid, so a thread may
   // release its own results while other threads still read theirs.
   void ReleaseString(HostString string);
+  // Whether a large result string, once released, is kept for the next large result (on by
+  // default, as a host converting file after file reuses its memory).
+  static void KeepFreedResults(bool keep);
   // Whether each built string and text lookup goes into events() (off for long runs).
   void set_log_strings(bool on) { log_strings_ = on; }
 
