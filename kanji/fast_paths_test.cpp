@@ -29,14 +29,7 @@ namespace {
 
 using testing::Hex;
 
-// Turns the fast paths on or off for one scope and back on after it.
-class FastPaths {
- public:
-  explicit FastPaths(bool on) { SetFastPathsForTesting(on); }
-  ~FastPaths() { SetFastPathsForTesting(true); }
-  FastPaths(const FastPaths&) = delete;
-  FastPaths& operator=(const FastPaths&) = delete;
-};
+using FastPaths = testing::FastPathsFor;
 
 // `bytes` copied to `offset` bytes past a 64-byte boundary, in a block that ends with them.
 class PlacedBytes {

@@ -34,7 +34,7 @@ struct Run {
 // the end is caught by the sanitizers and every alignment of a 16-byte load is tried.
 Run RunAt(LineBreakStyle style, const std::string& input, size_t offset, bool fast,
           uint32_t fail_at = 0) {
-  SetFastPathsForTesting(fast);
+  const testing::FastPathsFor fast_paths(fast);
   auto block = std::make_unique<uint8_t[]>(offset + input.size());
   std::memcpy(block.get() + offset, input.data(), input.size());
   TestHeap heap(fail_at);
@@ -45,7 +45,6 @@ Run RunAt(LineBreakStyle style, const std::string& input, size_t offset, bool fa
     if (run.ok) run.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
   }
   run.sizes = heap.sizes();
-  SetFastPathsForTesting(true);
   EXPECT_EQ(heap.live_blocks(), 0u);
   return run;
 }

@@ -50,7 +50,7 @@ struct Run {
 // the end is caught by the sanitizers and every alignment of a 16-byte load is tried.
 Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
           uint32_t fail_at = 0) {
-  SetFastPathsForTesting(fast);
+  const testing::FastPathsFor fast_paths(fast);
   auto block = std::make_unique<uint8_t[]>(offset + input.size());
   std::memcpy(block.get() + offset, input.data(), input.size());
   TestHeap heap(fail_at);
@@ -61,7 +61,6 @@ Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
     if (run.ok) run.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
   }
   run.sizes = heap.sizes();
-  SetFastPathsForTesting(true);
   EXPECT_EQ(heap.live_blocks(), 0u);
   return run;
 }
@@ -106,9 +105,8 @@ std::string FullWidthText(std::mt19937& rng, size_t chars) {
   for (size_t k = 0; k < chars; ++k) {
     if (k % 37 == 36) text += '\n';
     const uint8_t c = static_cast<uint8_t>(0x20 + rng() % 95);
-    SetFastPathsForTesting(false);
+    const testing::FastPathsFor plain(false);
     text += testing::Convert(AsciiToKanji, Byte(c));
-    SetFastPathsForTesting(true);
   }
   return text;
 }

@@ -9,10 +9,24 @@
 #include <string_view>
 
 #include "frame/bytes.h"
+#include "frame/fast_paths.h"
 #include "frame/work_buffer.h"
 #include "tests/support/test_heap.h"
 
 namespace zed::testing {
+
+// Sets the fast-path switch for one scope and puts back what it was (a program run on the plain
+// loops alone stays on them).
+class FastPathsFor {
+ public:
+  explicit FastPathsFor(bool on) : was_(FastPathsEnabled()) { SetFastPathsForTesting(on); }
+  ~FastPathsFor() { SetFastPathsForTesting(was_); }
+  FastPathsFor(const FastPathsFor&) = delete;
+  FastPathsFor& operator=(const FastPathsFor&) = delete;
+
+ private:
+  bool was_;
+};
 
 // A copy of `bytes` in a heap block that ends exactly at its last byte.
 class ExactBytes {
