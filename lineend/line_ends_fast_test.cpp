@@ -14,6 +14,7 @@
 
 #include "frame/fast_paths.h"
 #include "lineend/line_ends.h"
+#include "tests/support/offset_run.h"
 #include "tests/support/run.h"
 #include "tests/support/test_heap.h"
 
@@ -23,30 +24,13 @@ namespace {
 using testing::Hex;
 using testing::TestHeap;
 
-struct Run {
-  bool ok;
-  std::string bytes;
-  std::vector<uint32_t> sizes;
-  friend bool operator==(const Run&, const Run&) = default;
-};
+using Run = testing::OffsetRun;
 
-// `input` copied to `offset` bytes into a block that ends with its last byte, so a read past
-// the end is caught by the sanitizers and every alignment of a 16-byte load is tried.
 Run RunAt(LineBreakStyle style, const std::string& input, size_t offset, bool fast,
           uint32_t fail_at = 0) {
   const testing::FastPathsFor fast_paths(fast);
-  auto block = std::make_unique<uint8_t[]>(offset + input.size());
-  std::memcpy(block.get() + offset, input.data(), input.size());
-  TestHeap heap(fail_at);
-  Run run{};
-  {
-    WorkBuffer out(heap);
-    run.ok = ConvertLineEnds(ByteView(block.get() + offset, input.size()), style, out);
-    if (run.ok) run.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
-  }
-  run.sizes = heap.sizes();
-  EXPECT_EQ(heap.live_blocks(), 0u);
-  return run;
+  auto convert = [style](ByteView in, WorkBuffer& out) { return ConvertLineEnds(in, style, out); };
+  return testing::RunAtOffset(convert, input, offset, fail_at);
 }
 
 // Fast and plain agree at every offset 0-63, and with each resize made to fail in turn.

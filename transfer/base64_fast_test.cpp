@@ -14,6 +14,7 @@
 
 #include "frame/cpu.h"
 #include "frame/fast_paths.h"
+#include "tests/support/offset_run.h"
 #include "tests/support/run.h"
 #include "tests/support/test_heap.h"
 #include "transfer/base64.h"
@@ -47,28 +48,10 @@ TEST(Base64Fast, ThisMachineRunsEveryPath) {
   if (!Cpu().ssse3 || !Cpu().avx2) GTEST_SKIP() << "this processor leaves a Base64 path untested";
 }
 
-struct Run {
-  bool ok;
-  std::string bytes;
-  std::vector<uint32_t> sizes;
-  friend bool operator==(const Run&, const Run&) = default;
-};
+using Run = testing::OffsetRun;
 
-// `input` copied to `offset` bytes into a block that ends with its last byte, so a read past
-// the end is caught by the sanitizers and every alignment of a load is tried.
 Run RunAt(ByteFunction fn, const std::string& input, size_t offset, uint32_t fail_at = 0) {
-  auto block = std::make_unique<uint8_t[]>(offset + input.size());
-  std::memcpy(block.get() + offset, input.data(), input.size());
-  TestHeap heap(fail_at);
-  Run run{};
-  {
-    WorkBuffer out(heap);
-    run.ok = fn(ByteView(block.get() + offset, input.size()), out);
-    if (run.ok) run.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
-  }
-  run.sizes = heap.sizes();
-  EXPECT_EQ(heap.live_blocks(), 0u);
-  return run;
+  return testing::RunAtOffset(fn, input, offset, fail_at);
 }
 
 Run RunPlain(ByteFunction plain, const std::string& input, uint32_t fail_at = 0) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/fast_paths.h"
+#include "tests/support/offset_run.h"
 #include "tests/support/run.h"
 #include "tests/support/test_heap.h"
 #include "width/sjis_blocks.h"
@@ -39,30 +40,12 @@ const Named kFunctions[] = {
     {"KanaToKanji", KanaToKanji},
 };
 
-struct Run {
-  bool ok;
-  std::string bytes;
-  std::vector<uint32_t> sizes;
-  friend bool operator==(const Run&, const Run&) = default;
-};
+using Run = testing::OffsetRun;
 
-// `input` copied to `offset` bytes into a block that ends with its last byte, so a read past
-// the end is caught by the sanitizers and every alignment of a 16-byte load is tried.
 Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
           uint32_t fail_at = 0) {
   const testing::FastPathsFor fast_paths(fast);
-  auto block = std::make_unique<uint8_t[]>(offset + input.size());
-  std::memcpy(block.get() + offset, input.data(), input.size());
-  TestHeap heap(fail_at);
-  Run run{};
-  {
-    WorkBuffer out(heap);
-    run.ok = fn(ByteView(block.get() + offset, input.size()), out);
-    if (run.ok) run.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
-  }
-  run.sizes = heap.sizes();
-  EXPECT_EQ(heap.live_blocks(), 0u);
-  return run;
+  return testing::RunAtOffset(fn, input, offset, fail_at);
 }
 
 // Fast and plain agree at every offset 0-63, and with each resize made to fail in turn.
