@@ -21,8 +21,13 @@ struct Timing {
 // A sample lasts at least this long.
 inline constexpr double kSampleSeconds = 0.002;
 
+// From this input size on, each sample is one call, its result released before the next call
+// as a host converting file after file releases the last file's result. A batch would hold
+// every result of the sample at once and so meet fresh memory at every call but the first.
+inline constexpr uint64_t kOneCallFrom = 64u << 10;
+
 // Fewer samples for the large sizes, whose single calls are long.
-inline uint32_t SampleCount(uint64_t bytes) { return bytes >= (32u << 20) ? 5 : bytes >= (1u << 20) ? 9 : 15; }
+inline uint32_t SampleCount(uint64_t bytes) { return bytes >= (32u << 20) ? 5 : bytes >= (1u << 20) ? 15 : 31; }
 
 inline uint32_t BatchFor(double seconds_per_call) {
   const double n = std::ceil(kSampleSeconds / std::max(seconds_per_call, 1e-9));
@@ -40,7 +45,7 @@ Timing Measure(Clock clock, uint64_t bytes, double first, Run run, After after_s
   run();
   const double warm = clock() - start;
   after_sample();
-  t.batch = BatchFor(warm);
+  t.batch = bytes >= kOneCallFrom ? 1 : BatchFor(warm);
   t.samples = SampleCount(bytes);
   std::vector<double> per_call;
   for (uint32_t s = 0; s < t.samples; ++s) {

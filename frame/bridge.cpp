@@ -78,6 +78,8 @@ Heap& FrameHeap() noexcept {
 
 void SetHeapForTesting(Heap* heap) noexcept { g_test_heap.store(heap, std::memory_order_release); }
 
+bool HeapIsForTesting() noexcept { return g_test_heap.load(std::memory_order_acquire) != nullptr; }
+
 void SetResolver(HostResolver resolver) noexcept { g_resolver.store(resolver, std::memory_order_release); }
 
 void RegisterMethod(const MethodDefinition* method) noexcept {

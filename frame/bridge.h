@@ -25,6 +25,7 @@ HostString CopyText(HostString value) noexcept;
 Heap& FrameHeap() noexcept;
 // Tests put a recording or failing heap in its place; null restores the shipped one.
 void SetHeapForTesting(Heap* heap) noexcept;
+bool HeapIsForTesting() noexcept;
 
 // Keeps the host's resolver for every later lookup of a callback.
 void SetResolver(HostResolver resolver) noexcept;

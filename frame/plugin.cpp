@@ -5,6 +5,7 @@
 #include <span>
 
 #include "frame/bridge.h"
+#include "frame/first_block_heap.h"
 #include "frame/host.h"
 #include "frame/work_buffer.h"
 #include "kanji/detect.h"
@@ -17,12 +18,24 @@
 namespace zed {
 namespace {
 
+// The heap of one call: its work buffer's first block lives in this call's stack frame, so a
+// call on a short string allocates nothing but its result. A test heap in place sees every
+// block itself.
+class CallHeap {
+ public:
+  Heap& heap() noexcept { return HeapIsForTesting() ? FrameHeap() : first_; }
+
+ private:
+  FirstBlockHeap first_{FrameHeap()};
+};
+
 // A failed resize gives an empty string.
 HostString Finish(WorkBuffer& out, bool ok) noexcept { return BuildResult(out, ok ? out.Size() : 0); }
 
 HostString __cdecl Zed_CRConvert(HostString value, int32_t after) noexcept {
   if (after < 0 || after > 2) return CopyText(value);
-  WorkBuffer out(FrameHeap());
+  CallHeap heap;
+  WorkBuffer out(heap.heap());
   const bool ok = ConvertLineEnds(TextView(value), static_cast<LineBreakStyle>(after), out);
   return Finish(out, ok);
 }
@@ -31,14 +44,16 @@ using ByteFunction = bool (*)(ByteView, WorkBuffer&);
 
 // Runs `convert` on `text`; a failed resize gives an empty string.
 HostString Converted(ByteView text, ByteFunction convert) noexcept {
-  WorkBuffer out(FrameHeap());
+  CallHeap heap;
+  WorkBuffer out(heap.heap());
   const bool ok = convert(text, out);
   return Finish(out, ok);
 }
 
 // The same, but a failed resize gives the input back unchanged.
 HostString ConvertedOrCopy(HostString value, ByteFunction convert) noexcept {
-  WorkBuffer out(FrameHeap());
+  CallHeap heap;
+  WorkBuffer out(heap.heap());
   if (convert(TextView(value), out)) return BuildResult(out, out.Size());
   out.Release();
   return CopyText(value);

@@ -3,10 +3,12 @@
 // A work buffer grows in 1024-byte steps. Reallocating exactly that much each step would copy a
 // large result over and over (quadratic in its size), and under Wine every freshly mapped page
 // costs a fault the first time it is written. So:
-// - a small block comes from the C runtime, exact below 64 KiB and with half as much again as
+// - a small block comes from the C runtime, exact below 4 KiB and with half as much again as
 //   asked for above, so that later steps are answered from that headroom;
-// - a large block (1 MiB and more) lives in address space reserved up front (four times its size
-//   or 256 MiB) and is committed as it grows, so it grows where it is instead of being copied;
+// - a large block (256 KiB and more) lives in address space reserved up front (four times its
+//   size or 256 MiB) and is committed as it grows, so it grows where it is instead of being
+//   copied. Below 256 KiB the C runtime reuses its own memory; above it, it maps fresh pages for
+//   each block, which are slow to touch the first time;
 // - when a call is done, its large block is kept for the next call if it holds at most 64 MiB
 //   (one block at most; a larger one goes back to the system at once). At most 64 MiB thus stay
 //   held between calls.
@@ -23,8 +25,8 @@ namespace zed {
 
 class SystemHeap final : public Heap {
  public:
-  static constexpr uint32_t kHeadroomFrom = 64 * 1024;
-  static constexpr uint32_t kLargeFrom = 1024 * 1024;
+  static constexpr uint32_t kHeadroomFrom = 4 * 1024;
+  static constexpr uint32_t kLargeFrom = 256 * 1024;
   static constexpr uint64_t kKeptAtMost = 64 * 1024 * 1024;
 
   void* Resize(void* block, uint32_t size) noexcept override;

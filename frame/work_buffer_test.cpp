@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/fast_paths.h"
+#include "frame/first_block_heap.h"
 
 #include "tests/support/test_heap.h"
 
@@ -140,6 +141,47 @@ namespace {
 TEST(FastPathSwitch, FollowsTheTestEnvironment) {
   const char* plain = std::getenv("ZED_PLAIN_LOOPS");
   EXPECT_EQ(FastPathsEnabled(), !(plain != nullptr && plain[0] == '1'));
+}
+
+// The first block on the stack: a buffer that stays within one step asks the heap behind for
+// nothing; one that grows gets its first step's bytes back in a heap block, and the steps after
+// it reach the heap behind exactly as they would without the first block.
+TEST(FirstBlockHeap, AnswersTheFirstStepAndHandsOnTheRest) {
+  struct Case {
+    uint32_t units;
+    std::vector<uint32_t> behind;  // sizes the heap behind is asked for
+  };
+  const Case cases[] = {
+      {0, {}}, {1, {}}, {1024, {}}, {1025, {2048}}, {3000, {2048, 3072}},
+  };
+  for (const Case& c : cases) {
+    TestHeap behind;
+    {
+      FirstBlockHeap heap(behind);
+      WorkBuffer out(heap);
+      ASSERT_TRUE(WriteUnits(out, c.units, 1, 1)) << c.units;
+      EXPECT_EQ(out.Size(), c.units);
+      for (uint32_t u = 0; u < c.units; ++u) ASSERT_EQ(out.Data()[u], static_cast<uint8_t>(u)) << c.units;
+      EXPECT_EQ(heap.Owns(out.Data()), c.units != 0 && c.units <= 1024) << c.units;
+      out.Release();
+    }
+    EXPECT_EQ(behind.sizes(), c.behind) << c.units;
+    EXPECT_EQ(behind.live_blocks(), 0u) << c.units;
+  }
+}
+
+TEST(FirstBlockHeap, FailedGrowthLeavesTheFirstBlockAsItWas) {
+  for (uint32_t fail_at : {1u, 2u}) {
+    TestHeap behind(fail_at);
+    FirstBlockHeap heap(behind);
+    WorkBuffer out(heap);
+    const bool ok = WriteUnits(out, 3000, 1, 1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.Size(), fail_at == 1 ? 1024u : 2048u);
+    for (uint32_t u = 0; u < out.Size(); ++u) ASSERT_EQ(out.Data()[u], static_cast<uint8_t>(u)) << fail_at;
+    out.Release();
+    EXPECT_EQ(behind.live_blocks(), 0u);
+  }
 }
 
 }  // namespace
