@@ -222,6 +222,15 @@ def markdown(run):
 
     out += [f'## Linear growth ({LABELS[MEDIUM]} and {LABELS[LARGE]})', '']
     out += ['Target: the cost per byte of the 32 MiB file within 1.5 times that of the 1 MiB file.', '']
+    limits = []
+    for name in ('memcpy', 'REALBuildString'):
+        a, b = run.limit(name, MEDIUM), run.limit(name, LARGE)
+        if a and b:
+            limits.append(f'{name} {1e3 / a:.3f} and {1e3 / b:.3f} ns/byte, ratio {a / b:.2f}')
+    if limits:
+        out += ['The same ratio for the limits in this process: ' + '; '.join(limits) + '. A 1 MiB file and its '
+                'result stay in the processor\'s caches, a 32 MiB call touches main memory; a case that runs near '
+                'memory speed shows the same step between the rungs.', '']
     out += [table(['case', f'ns/byte {LABELS[MEDIUM]}', f'ns/byte {LABELS[LARGE]}', 'ratio', 'result'],
                   [(c, fmt(a, 3), fmt(b, 3), fmt(r, 2), verdict(ok)) for c, a, b, r, ok in linearity(run)]), '']
 
