@@ -1,0 +1,74 @@
+// Stretches of output: every unit that runs before the work buffer next has to grow, written
+// into an array on the stack and handed to the buffer in one Put.
+//
+// The plain loops check the room before each unit: the buffer grows when fewer than `reserve`
+// bytes are left. Within the room a stretch starts with, a unit may therefore begin while at
+// most Room() - reserve bytes have been written since; the first unit that would begin later
+// ends the stretch, and the next one grows the buffer first, as the plain loop grows it before
+// that unit. Counting bytes rather than units lets a run of short units (a pair writes two
+// bytes, an ASCII byte one, a shift none) go on to the end of the room, where a batch of
+// Room() / reserve units would stop at a fraction of it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "frame/work_buffer.h"
+#include "kanji/encoding.h"
+
+namespace zed::stretch {
+
+// The most a stretch writes before it is handed over, however much room there is.
+inline constexpr uint32_t kBytes = 2048;
+// The stack array of one stretch: kBytes, the reserve of the unit that begins last (at most 6
+// bytes) and room for a 16-byte store, of which only the first bytes count, made by that unit.
+inline constexpr uint32_t kArrayBytes = kBytes + 32;
+
+// Grows `out` first when the plain loop would grow it before the next unit, and returns the
+// last offset in the stretch at which a unit may still begin; -1 when `out` could not grow.
+[[nodiscard]] inline ptrdiff_t Begin(WorkBuffer& out, uint32_t reserve) noexcept {
+  if (out.UnitsThatFit(reserve) == 0) {
+    if (!out.Reserve(reserve)) return -1;
+    out.UnitsThatFit(reserve);  // the whole room may now be written
+  }
+  return static_cast<ptrdiff_t>(std::min(out.Room() - reserve, kBytes));
+}
+
+// How many units of `size` bytes each may follow from `w` on, the first of which began at or
+// before `last` (its room was checked before it wrote a shift and left `w` where it is): the
+// others each begin `size` bytes after the one before.
+inline size_t UnitsFrom(const uint8_t* w, const uint8_t* last, size_t size) noexcept {
+  return w <= last ? static_cast<size_t>(last - w) / size + 1 : 1;
+}
+
+// The four shifts a writer uses, each written as one 4-byte store (the fourth byte of a 3-byte
+// shift is overwritten by what follows). Returns the pointer past the shift.
+inline uint8_t* PutShift(JisMode target, uint8_t* w) noexcept {
+  static constexpr uint8_t kShifts[4][4] = {
+      {kEsc, 0x28, 0x42, 0},     // kAscii: ESC ( B
+      {kEsc, 0x24, 0x29, 0x44},  // kX0212: ESC $ ) D
+      {kEsc, 0x24, 0x42, 0},     // kX0208: ESC $ B
+      {kEsc, 0x28, 0x49, 0},     // kHkana: ESC ( I
+  };
+  const auto index = static_cast<uint8_t>(target);
+  std::memcpy(w, kShifts[index], 4);
+  return w + (target == JisMode::kX0212 ? 4 : 3);
+}
+
+// Writes the shift to `target` unless the text is in that mode already.
+inline uint8_t* ShiftTo(JisMode target, JisMode& mode, uint8_t* w) noexcept {
+  if (mode == target) return w;
+  mode = target;
+  return PutShift(target, w);
+}
+
+namespace checks {
+static_assert(static_cast<int>(JisMode::kAscii) == 0 && static_cast<int>(JisMode::kX0212) == 1 &&
+              static_cast<int>(JisMode::kX0208) == 2 && static_cast<int>(JisMode::kHkana) == 3);
+static_assert(sizeof kShiftToAscii == 3 && sizeof kShiftToX0212 == 4 && sizeof kShiftToX0208 == 3 &&
+              sizeof kShiftToHkana == 3);
+}  // namespace checks
+
+}  // namespace zed::stretch
