@@ -10,6 +10,7 @@
 #include "kanji/encoding.h"
 #include "kanji/fast_converters.h"
 #include "kanji/jis_writer.h"
+#include "kanji/kana_runs.h"
 #include "kanji/pair_blocks.h"
 #include "kanji/sse2.h"
 #include "kanji/stretch.h"
@@ -34,15 +35,23 @@ ZED_SSE2 bool JisToEuc(ByteView in, WorkBuffer& out) {
     bool long_ascii_run = false;
     while (w <= last && i < in.size()) {
       if (mode == JisMode::kX0208 && HasBytes(in, i, 16)) {
-        // A row byte is never a shift, so a pair run is taken before a shift is read.
-        const size_t pairs = pair_blocks::JisToEuc(in.subspan(i), w, UnitsFrom(w, last, 2));
-        if (pairs != 0) {
-          i += 2 * pairs;
-          w += 2 * pairs;
-          continue;
-        }
+        // A row byte is never a shift, so a pair run is taken before a shift is read. A run
+        // cut short by a byte that is no row byte leaves its unit next, within the stretch:
+        // read it here, as the block that follows would begin with it and count nothing.
+        const size_t max_pairs = UnitsFrom(w, last, 2);
+        const size_t pairs = pair_blocks::JisToEuc(in.subspan(i), w, max_pairs);
+        i += 2 * pairs;
+        w += 2 * pairs;
+        if (pairs == max_pairs || !HasBytes(in, i, 1)) continue;
+      } else if (mode == JisMode::kHkana && HasBytes(in, i, 16)) {
+        // Nor is any byte but ESC, SO and SI, where the run stops, leaving the shift next.
+        const size_t max_units = UnitsFrom(w, last, 2);
+        const size_t run = kana_runs::JisToEuc(in.subspan(i), w, max_units);
+        i += run;
+        w += 2 * run;
+        if (run == max_units || !HasBytes(in, i, 1)) continue;
       } else if (mode == JisMode::kAscii && ascii.Passes(in[i])) {
-        // Nor is a byte that passes.
+        // Nor is a byte that passes here.
         const size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
         if (run != 0) {
           i += run;
@@ -106,6 +115,13 @@ ZED_SSE2 bool EucToJis(ByteView in, WorkBuffer& out) {
         const size_t pairs = pair_blocks::EucToJis(in.subspan(i), w, UnitsFrom(w, last, 2));
         i += 2 * pairs;
         w += 2 * pairs;
+        continue;
+      }
+      if (b == kSs2 && HasBytes(in, i, 16)) {
+        w = ShiftTo(JisMode::kHkana, mode, w);
+        const size_t run = kana_runs::EucToJis(in.subspan(i), w, UnitsFrom(w, last, 1));
+        i += 2 * run;
+        w += run;
         continue;
       }
       if (ascii.Passes(b) && HasBytes(in, i, 16)) {

@@ -22,9 +22,10 @@ namespace zed::stretch {
 
 // The most a stretch writes before it is handed over, however much room there is.
 inline constexpr uint32_t kBytes = 2048;
-// The stack array of one stretch: kBytes, the reserve of the unit that begins last (at most 6
-// bytes) and room for a 16-byte store, of which only the first bytes count, made by that unit.
-inline constexpr uint32_t kArrayBytes = kBytes + 32;
+// The stack array of one stretch: kBytes, and beyond them what the unit that begins last may
+// store: a shift and a 16-byte block of which only the first bytes count, or two such blocks
+// (kana_runs::JisToEuc).
+inline constexpr uint32_t kArrayBytes = kBytes + 64;
 
 // Grows `out` first when the plain loop would grow it before the next unit, and returns the
 // last offset in the stretch at which a unit may still begin; -1 when `out` could not grow.
