@@ -95,7 +95,7 @@ ZED_SSE2 bool JisToEuc(ByteView in, WorkBuffer& out) {
 }
 
 ZED_SSE2 bool EucToJis(ByteView in, WorkBuffer& out) {
-  using stretch::ShiftTo;
+  using jis_writer::ShiftTo;
   using stretch::UnitsFrom;
   constexpr AsciiScanner ascii(AsciiStops::kNone);
   JisMode mode = JisMode::kAscii;

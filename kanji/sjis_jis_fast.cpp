@@ -18,7 +18,7 @@
 namespace zed::fast {
 
 ZED_SSE2 bool SjisToJis(ByteView in, WorkBuffer& out) {
-  using stretch::ShiftTo;
+  using jis_writer::ShiftTo;
   using stretch::UnitsFrom;
   constexpr AsciiScanner ascii(AsciiStops::kNone);
   JisMode mode = JisMode::kAscii;

@@ -13,10 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "frame/work_buffer.h"
-#include "kanji/encoding.h"
 
 namespace zed::stretch {
 
@@ -43,33 +41,5 @@ inline constexpr uint32_t kArrayBytes = kBytes + 64;
 inline size_t UnitsFrom(const uint8_t* w, const uint8_t* last, size_t size) noexcept {
   return w <= last ? static_cast<size_t>(last - w) / size + 1 : 1;
 }
-
-// The four shifts a writer uses, each written as one 4-byte store (the fourth byte of a 3-byte
-// shift is overwritten by what follows). Returns the pointer past the shift.
-inline uint8_t* PutShift(JisMode target, uint8_t* w) noexcept {
-  static constexpr uint8_t kShifts[4][4] = {
-      {kEsc, 0x28, 0x42, 0},     // kAscii: ESC ( B
-      {kEsc, 0x24, 0x29, 0x44},  // kX0212: ESC $ ) D
-      {kEsc, 0x24, 0x42, 0},     // kX0208: ESC $ B
-      {kEsc, 0x28, 0x49, 0},     // kHkana: ESC ( I
-  };
-  const auto index = static_cast<uint8_t>(target);
-  std::memcpy(w, kShifts[index], 4);
-  return w + (target == JisMode::kX0212 ? 4 : 3);
-}
-
-// Writes the shift to `target` unless the text is in that mode already.
-inline uint8_t* ShiftTo(JisMode target, JisMode& mode, uint8_t* w) noexcept {
-  if (mode == target) return w;
-  mode = target;
-  return PutShift(target, w);
-}
-
-namespace checks {
-static_assert(static_cast<int>(JisMode::kAscii) == 0 && static_cast<int>(JisMode::kX0212) == 1 &&
-              static_cast<int>(JisMode::kX0208) == 2 && static_cast<int>(JisMode::kHkana) == 3);
-static_assert(sizeof kShiftToAscii == 3 && sizeof kShiftToX0212 == 4 && sizeof kShiftToX0208 == 3 &&
-              sizeof kShiftToHkana == 3);
-}  // namespace checks
 
 }  // namespace zed::stretch
