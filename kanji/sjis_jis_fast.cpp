@@ -30,10 +30,12 @@ ZED_SSE2 bool SjisToJis(ByteView in, WorkBuffer& out) {
     uint8_t* w = buffer;
     const uint8_t* const last = buffer + last_start;
     bool long_ascii_run = false;
+    // A unit may begin while no more than `last` bytes of the stretch are written.
     while (w <= last && i < in.size()) {
       const uint8_t b = in[i];
       if (IsSjisLead(b) && HasBytes(in, i, 16)) {
-        // The first pair's unit writes the shift when it is needed; the run goes on from it.
+        // The first pair's unit writes the shift when it is needed; the run goes on from it
+        // (at least that one pair: a lead byte and 15 bytes after it).
         w = ShiftTo(JisMode::kX0208, mode, w);
         const size_t pairs = pair_blocks::SjisToJis(in.subspan(i), w, UnitsFrom(w, last, 2));
         i += 2 * pairs;
@@ -48,6 +50,7 @@ ZED_SSE2 bool SjisToJis(ByteView in, WorkBuffer& out) {
         continue;
       }
       if (ascii.Passes(b) && HasBytes(in, i, 16)) {
+        // As for pairs, the first byte's unit writes the shift when it is needed.
         const uint8_t* const unit_start = w;
         w = ShiftTo(JisMode::kAscii, mode, w);
         size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
@@ -99,6 +102,7 @@ ZED_SSE2 bool JisToSjis(ByteView in, WorkBuffer& out) {
     uint8_t* w = buffer;
     const uint8_t* const last = buffer + last_start;
     bool long_ascii_run = false;
+    // A unit may begin while no more than `last` bytes of the stretch are written.
     while (w <= last && i < in.size()) {
       if (mode == JisMode::kX0208 && HasBytes(in, i, 16)) {
         // A row byte is never a shift, so a pair run is taken before a shift is read. A run
