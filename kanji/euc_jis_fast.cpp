@@ -1,6 +1,6 @@
-// EUC-JP <-> JIS, fast: ASCII runs in mode ASCII copied whole, other units in batches, runs of
-// pairs in mode X0208 eight at a time.
-#include <algorithm>
+// EUC-JP <-> JIS, fast: the units up to the next growth of the work buffer written as one
+// stretch, runs of pairs eight at a time, short ASCII runs with one 16-byte compare and long
+// ones copied straight from the input.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,9 +10,10 @@
 #include "kanji/encoding.h"
 #include "kanji/fast_converters.h"
 #include "kanji/jis_writer.h"
+#include "kanji/kana_runs.h"
 #include "kanji/pair_blocks.h"
 #include "kanji/sse2.h"
-#include "kanji/unit_batch.h"
+#include "kanji/stretch.h"
 
 namespace zed::fast {
 namespace {
@@ -21,38 +22,49 @@ constexpr uint8_t High(uint8_t b) { return static_cast<uint8_t>(b | 0x80); }
 }  // namespace
 
 ZED_SSE2 bool JisToEuc(ByteView in, WorkBuffer& out) {
+  using stretch::UnitsFrom;
   constexpr AsciiScanner ascii(AsciiStops::kAtJisShifts);
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
+  uint8_t buffer[stretch::kArrayBytes];
   while (i < in.size()) {
-    if (mode == JisMode::kAscii && ascii.Passes(in[i])) {
-      if (!CopyAsciiRun(in, i, ascii, kJisToEucReserve, out)) return false;
-      continue;
-    }
-    uint32_t units = StartBatch(out, kJisToEucReserve);
-    if (units == 0) return false;
-    uint8_t batch[kBatchArrayBytes];
-    uint8_t* w = batch;
-    while (units != 0 && i < in.size()) {
-      // A byte that passes begins no shift, so the run is taken before the shift is read.
-      if (mode == JisMode::kAscii && ascii.Passes(in[i])) {
-        const size_t run = ascii.CopyShortRun(in.subspan(i), w, units);
-        if (run == 0) break;  // a long run: copied whole by CopyAsciiRun
+    const ptrdiff_t last_start = stretch::Begin(out, kJisToEucReserve);
+    if (last_start < 0) return false;
+    uint8_t* w = buffer;
+    const uint8_t* const last = buffer + last_start;
+    bool long_ascii_run = false;
+    // A unit may begin while no more than `last` bytes of the stretch are written.
+    while (w <= last && i < in.size()) {
+      if (mode == JisMode::kX0208 && HasBytes(in, i, 16)) {
+        // A row byte is never a shift, so a pair run is taken before a shift is read. A run
+        // cut short by a byte that is no row byte leaves its unit next, within the stretch:
+        // read it here, as the block that follows would begin with it and count nothing.
+        const size_t max_pairs = UnitsFrom(w, last, 2);
+        const size_t pairs = pair_blocks::JisToEuc(in.subspan(i), w, max_pairs);
+        i += 2 * pairs;
+        w += 2 * pairs;
+        if (pairs == max_pairs || !HasBytes(in, i, 1)) continue;
+      } else if (mode == JisMode::kHkana && HasBytes(in, i, 16)) {
+        // Nor is any byte but ESC, SO and SI, where the run stops, leaving the shift next.
+        const size_t max_units = UnitsFrom(w, last, 2);
+        const size_t run = kana_runs::JisToEuc(in.subspan(i), w, max_units);
         i += run;
-        w += run;
-        units -= static_cast<uint32_t>(run);
-        continue;
-      }
-      if (mode == JisMode::kX0208) {
-        const size_t pairs = pair_blocks::JisToEuc(in.subspan(i), w, units);
-        if (pairs != 0) {
-          i += 2 * pairs;
-          w += 2 * pairs;
-          units -= static_cast<uint32_t>(pairs);
+        w += 2 * run;
+        if (run == max_units || !HasBytes(in, i, 1)) continue;
+      } else if (mode == JisMode::kAscii && ascii.Passes(in[i])) {
+        // Nor is a byte that passes here.
+        const size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+        if (run != 0) {
+          i += run;
+          w += run;
           continue;
         }
+        if (HasBytes(in, i, 16)) {
+          long_ascii_run = true;
+          break;
+        }
       }
-      --units;
+      // One unit: a shift, or a character of the mode.
       const JisShift shift = ReadJisEscape(in, i, mode);
       if (shift.length != 0) {
         mode = shift.mode;
@@ -77,43 +89,60 @@ ZED_SSE2 bool JisToEuc(ByteView in, WorkBuffer& out) {
         ++i;
       }
     }
-    EndBatch(batch, w, out);
+    out.Put(buffer, static_cast<uint32_t>(w - buffer));
+    if (long_ascii_run && !CopyAsciiRun(in, i, ascii, kJisToEucReserve, out)) return false;
   }
   return true;
 }
 
 ZED_SSE2 bool EucToJis(ByteView in, WorkBuffer& out) {
   using jis_writer::ShiftTo;
+  using stretch::UnitsFrom;
   constexpr AsciiScanner ascii(AsciiStops::kNone);
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
+  uint8_t buffer[stretch::kArrayBytes];
   while (i < in.size()) {
-    if (mode == JisMode::kAscii && ascii.Passes(in[i])) {
-      if (!CopyAsciiRun(in, i, ascii, kEucToJisReserve, out)) return false;
-      continue;
-    }
-    uint32_t units = StartBatch(out, kEucToJisReserve);
-    if (units == 0) return false;
-    uint8_t batch[kBatchArrayBytes];
-    uint8_t* w = batch;
-    while (units != 0 && i < in.size()) {
+    const ptrdiff_t last_start = stretch::Begin(out, kEucToJisReserve);
+    if (last_start < 0) return false;
+    uint8_t* w = buffer;
+    const uint8_t* const last = buffer + last_start;
+    bool long_ascii_run = false;
+    // A unit may begin while no more than `last` bytes of the stretch are written.
+    while (w <= last && i < in.size()) {
       const uint8_t b = in[i];
-      if (mode == JisMode::kAscii && ascii.Passes(b)) {
-        const size_t run = ascii.CopyShortRun(in.subspan(i), w, units);
-        if (run == 0) break;  // a long run: copied whole by CopyAsciiRun
-        i += run;
-        w += run;
-        units -= static_cast<uint32_t>(run);
-        continue;
-      }
       if (IsEucLead(b) && HasBytes(in, i, 16)) {
-        // The first pair's unit writes the shift to X0208 when it is needed, then the run of
-        // pairs goes on from it (at least that one pair: a lead byte and 15 bytes after it).
+        // The first pair's unit writes the shift when it is needed; the run goes on from it
+        // (at least that one pair: a lead byte and 15 bytes after it).
         w = ShiftTo(JisMode::kX0208, mode, w);
-        const size_t pairs = pair_blocks::EucToJis(in.subspan(i), w, units);
+        const size_t pairs = pair_blocks::EucToJis(in.subspan(i), w, UnitsFrom(w, last, 2));
         i += 2 * pairs;
         w += 2 * pairs;
-        units -= static_cast<uint32_t>(pairs);
+        continue;
+      }
+      if (b == kSs2 && HasBytes(in, i, 16)) {
+        w = ShiftTo(JisMode::kHkana, mode, w);
+        const size_t run = kana_runs::EucToJis(in.subspan(i), w, UnitsFrom(w, last, 1));
+        i += 2 * run;
+        w += run;
+        continue;
+      }
+      if (ascii.Passes(b) && HasBytes(in, i, 16)) {
+        // As for pairs, the first byte's unit writes the shift when it is needed.
+        const uint8_t* const unit_start = w;
+        w = ShiftTo(JisMode::kAscii, mode, w);
+        size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+        if (run == 0) {
+          // 16 bytes or more. Without a shift in front they need not pass through the stack.
+          if (w == unit_start) {
+            long_ascii_run = true;
+            break;
+          }
+          *w = b;
+          run = 1;
+        }
+        i += run;
+        w += run;
         continue;
       }
       if (IsEucLead(b) && HasBytes(in, i, 2)) {
@@ -137,9 +166,9 @@ ZED_SSE2 bool EucToJis(ByteView in, WorkBuffer& out) {
         *w++ = b;
         ++i;
       }
-      --units;
     }
-    EndBatch(batch, w, out);
+    out.Put(buffer, static_cast<uint32_t>(w - buffer));
+    if (long_ascii_run && !CopyAsciiRun(in, i, ascii, kEucToJisReserve, out)) return false;
   }
   return jis_writer::Close(mode, out);
 }

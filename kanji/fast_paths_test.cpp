@@ -213,6 +213,7 @@ std::vector<Corpus> Corpora() {
   const testing::Parallel plain = testing::Render(RunsOfUnits(rng, 1500, false, false));
   const testing::Parallel kana = testing::Render(RunsOfUnits(rng, 1500, true, false));
   const testing::Parallel all = testing::Render(RunsOfUnits(rng, 1500, true, true));
+  const testing::Parallel changes = testing::Render(testing::MixedUnits(1400, true));
   std::string ascii;
   while (ascii.size() < 3000) ascii += "A line of ASCII text, as a mail header has it.\r\n";
   return {
@@ -221,6 +222,9 @@ std::vector<Corpus> Corpora() {
       {"EUC-JP, all kinds", all.euc},  {"JIS, all kinds", all.jis},  {"ASCII", ascii},
       {"random bytes", RandomBytes(rng, 3000)},
       {"Shift_JIS rows", testing::SjisRows(0x21, 0x26) + testing::SjisRows(0x79, 0x7E)},
+      {"EUC-JP, a new kind every unit or two", changes.euc},
+      {"JIS, a new kind every unit or two", changes.jis},
+      {"Shift_JIS, a new kind every unit or two", changes.sjis},
   };
 }
 
@@ -303,11 +307,119 @@ TEST(FastPaths, LongAsciiAndPairRunsAcrossManySteps) {
       std::string(3000, '\xA4') + "\x8E\xB1",
       "\x1B$B" + std::string(4000, '\x30') + "\x1B(B" + std::string(3000, 'y'),
       "\x1B$B" + std::string(4001, '\x30'),  // ends on a byte with no partner
+      std::string(3000, '\xB1') + "x" + std::string(2000, '\xDF'),  // Shift_JIS katakana
+      [] {  // EUC-JP katakana, then a lone SS2
+        std::string text;
+        for (int k = 0; k < 1500; ++k) text += "\x8E\xB1";
+        return text + "\x8E";
+      }(),
+      "\x1B(I" + std::string(3000, '\x31') + "\x0F" + std::string(40, 'z') + "\x0E" + std::string(2000, '\x5F'),
   };
   for (const std::string& input : kinds) {
     for (const Named& c : kConverters) {
       for (size_t offset : {0, 1, 15, 33}) {
         if (!FastMatchesPlain(c, input, offset, 0, "long runs")) break;
+      }
+    }
+  }
+}
+
+// A run of `count` units of one kind: the same character repeated but for small steps, so that
+// it stays in its kind.
+std::vector<testing::Unit> RunOf(testing::Unit::Kind kind, int count) {
+  using testing::Unit;
+  std::vector<Unit> units;
+  for (int k = 0; k < count; ++k) {
+    switch (kind) {
+      case Unit::kAscii: units.push_back({Unit::kAscii, 0x41 + k % 26}); break;
+      case Unit::kX0208: units.push_back({Unit::kX0208, 0x30 + k % 0x40, 0x21 + k % 0x5E}); break;
+      case Unit::kX0212: units.push_back({Unit::kX0212, 0x22 + k % 0x50, 0x21 + k % 0x5E}); break;
+      case Unit::kKana: units.push_back({Unit::kKana, 0xA1 + k % 0x3F}); break;
+    }
+  }
+  return units;
+}
+
+TEST(FastPaths, JisModeChangesAtEveryPlaceInABlock) {
+  // Two kinds in turn, three times over, with runs of 1 to 17 units each, so that every change
+  // of mode (and in JIS text every shift) falls at every place inside a 16-byte block and a
+  // run of one kind ends at every place, and the whole moves across the offsets.
+  using testing::Unit;
+  const Unit::Kind kinds[] = {Unit::kAscii, Unit::kX0208, Unit::kX0212, Unit::kKana};
+  const Named jis_converters[] = {
+      {"SjisToJis", SjisToJis}, {"JisToSjis", JisToSjis}, {"JisToEuc", JisToEuc}, {"EucToJis", EucToJis}};
+  for (Unit::Kind first : kinds) {
+    for (Unit::Kind second : kinds) {
+      if (first == second) continue;
+      for (int a = 1; a <= 17; ++a) {
+        for (int b = 1; b <= 17; ++b) {
+          std::vector<Unit> units;
+          for (int round = 0; round < 3; ++round) {
+            for (const Unit& u : RunOf(first, a + round)) units.push_back(u);
+            for (const Unit& u : RunOf(second, b)) units.push_back(u);
+          }
+          const testing::Parallel text = testing::Render(units);
+          const std::string what = "runs of " + std::to_string(a) + " and " + std::to_string(b);
+          for (const Named& c : jis_converters) {
+            const std::string& input = c.fn == SjisToJis ? text.sjis : c.fn == EucToJis ? text.euc : text.jis;
+            if (!FastMatchesPlain(c, input, static_cast<size_t>(a * 17 + b) % 64, 0, what)) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FastPaths, JisShiftsCutShortAtEveryPlace) {
+  // Each shift and each broken one, after text of each mode and 0 to 33 bytes of it, cut at
+  // every length: the end of the input falls inside the shift at every place in a block.
+  const std::string shifts[] = {"\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$)D",
+                                "\x1B$(D", "\x1B$",  "\x1B(",  "\x1B)",  "\x0E",   "\x0F"};
+  const std::string modes[] = {"", "\x1B$B", "\x1B(I", "\x1B$)D"};
+  for (const std::string& mode : modes) {
+    for (const std::string& shift : shifts) {
+      for (size_t before = 0; before <= 33; ++before) {
+        const std::string text = mode + std::string(before, '\x35') + shift + "\x36\x37\x38";
+        for (size_t length = mode.size(); length <= text.size(); ++length) {
+          for (const Named& c : kConverters) {
+            if (!FastMatchesPlain(c, text.substr(0, length), length % 64, 0, "a cut shift")) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FastPaths, ClosingShiftRoomCheckGrowsAndFails) {
+  // Pairs, then one unit that changes the mode, ending 0 to 7 bytes short of the first 1024:
+  // where fewer than 3 are left, the closing shift's own room check is the one that grows the
+  // buffer (the second resize, with at most 1024 bytes before the close), and a failure there
+  // is a failure of the call.
+  struct Case {
+    Named converter;
+    std::string pair, last;
+    int closing_growth;  // the count of pairs at which the closing shift grows the buffer
+  };
+  const Case cases[] = {
+      {{"SjisToJis", SjisToJis}, "\x82\xA0", "\xB1", 508},          // ESC ( I and one byte
+      {{"EucToJis", EucToJis}, "\xA4\xA2", "\x8F\xA2\xAF", 507},    // ESC $ ) D and two bytes
+  };
+  for (const Case& c : cases) {
+    for (int pairs = c.closing_growth - 4; pairs <= c.closing_growth + 4; ++pairs) {
+      std::string input;
+      for (int k = 0; k < pairs; ++k) input += c.pair;
+      input += c.last;
+      const size_t offset = static_cast<size_t>(pairs) % 64;
+      const PlacedBytes placed(input, offset);
+      const Result full = RunConverter(c.converter.fn, placed.view(), false, 0);
+      ASSERT_TRUE(full.ok);
+      if (pairs == c.closing_growth) {
+        ASSERT_EQ(Sizes(full.sizes), "1024 2048 ") << c.converter.name;
+        ASSERT_LE(full.bytes.size() - 3, 1024u) << c.converter.name;
+        EXPECT_FALSE(RunConverter(c.converter.fn, placed.view(), true, 2).ok) << c.converter.name;
+      }
+      for (uint32_t fail_at = 0; fail_at <= full.sizes.size() + 1; ++fail_at) {
+        if (!FastMatchesPlain(c.converter, input, offset, fail_at, "pairs, then the close")) return;
       }
     }
   }

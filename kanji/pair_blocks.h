@@ -30,9 +30,11 @@ namespace lanes {
 
 ZED_SSE2 inline __m128i All(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
 
-// All ones in the lanes where lo <= x <= hi.
+// All ones in the lanes where lo <= x <= hi, for x of 0-0xFFFF: x - lo, moved down by 0x8000,
+// lies below -0x8000 + (hi - lo + 1) as a signed lane just then. One add and one compare.
 ZED_SSE2 inline __m128i InRange(__m128i x, int lo, int hi) {
-  return _mm_and_si128(_mm_cmpgt_epi16(x, All(lo - 1)), _mm_cmpgt_epi16(All(hi + 1), x));
+  const __m128i moved = _mm_add_epi16(x, All(-0x8000 - lo));
+  return _mm_cmpgt_epi16(All(-0x8000 + (hi - lo + 1)), moved);
 }
 
 // How many lanes from the first are all ones: each lane gives two bits of the byte mask.
@@ -61,12 +63,13 @@ ZED_SSE2 inline __m128i IsSjisLead(__m128i b) {
   return InRange(_mm_xor_si128(b, All(0x20)), 0xA1, 0xDC);  // as IsSjisLead: one run
 }
 
-// SjisToJisPair: row and cell as plain integers.
+// SjisToJisPair: row and cell as plain integers. The odd row 2 * (lead - base) + 1 is worked
+// out as 2 * lead - (2 * base - 1), base being 0x71, or 0xB1 for the leads above 0x9F.
 ZED_SSE2 inline Halves RowCellOf(Halves sjis) {
   const __m128i lead = sjis.first, trail = sjis.second;
   const __m128i high_lead = _mm_cmpgt_epi16(lead, All(0x9F));
-  const __m128i base = _mm_add_epi16(All(0x71), _mm_and_si128(high_lead, All(0x40)));
-  __m128i row = _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(lead, base), 1), All(1));
+  __m128i row = _mm_sub_epi16(_mm_sub_epi16(_mm_slli_epi16(lead, 1), All(2 * 0x71 - 1)),
+                              _mm_and_si128(high_lead, All(2 * 0x40)));
   const __m128i u = _mm_add_epi16(trail, _mm_cmpgt_epi16(trail, All(0x7F)));  // adds -1
   const __m128i even_row = _mm_cmpgt_epi16(u, All(0x9D));
   row = _mm_sub_epi16(row, even_row);  // subtracts -1
@@ -74,13 +77,14 @@ ZED_SSE2 inline Halves RowCellOf(Halves sjis) {
   return {row, cell};
 }
 
-// JisToSjisPair for rows 0x21-0x7E (so the halving needs no rounding) and any cell.
+// JisToSjisPair for rows 0x21-0x7E (so the halving needs no rounding) and any cell. The lead
+// (row - 0x21) / 2 + 0x81 is (row + 0xE1) / 2; an odd row takes 0x7D - 0x1F off the trail.
 ZED_SSE2 inline Halves SjisOf(Halves jis) {
   const __m128i row = jis.first, cell = jis.second;
-  const __m128i odd_row = _mm_cmpeq_epi16(_mm_and_si128(row, All(1)), All(1));
-  __m128i trail = _mm_sub_epi16(_mm_add_epi16(cell, All(0x7D)), _mm_and_si128(odd_row, All(0x7D - 0x1F)));
+  const __m128i odd_step = _mm_mullo_epi16(_mm_and_si128(row, All(1)), All(0x7D - 0x1F));
+  __m128i trail = _mm_sub_epi16(_mm_add_epi16(cell, All(0x7D)), odd_step);
   trail = _mm_sub_epi16(trail, _mm_cmpgt_epi16(trail, All(0x7E)));  // adds 1
-  __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_sub_epi16(row, All(0x21)), 1), All(0x81));
+  __m128i lead = _mm_srli_epi16(_mm_add_epi16(row, All(2 * 0x81 - 0x21)), 1);
   lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(lead, All(0x9F)), All(0x40)));
   return {lead, trail};
 }
@@ -134,17 +138,20 @@ using Block = unsigned (*)(const uint8_t* in, uint8_t* out);
 
 // Whole blocks while all their pairs count, then the first pairs of the block that ends the
 // run. The step to the next block is a constant behind a branch the processor predicts, so it
-// need not wait for this block's count. A block is stored only while one of `max_pairs` is
-// left, so the stores end within 2 * max_pairs + 14 bytes.
+// need not wait for this block's count. A block is read only when it lies inside `in` and
+// stored only while one of `max_pairs` is left, so the stores end within 2 * max_pairs + 14
+// bytes; both limits are one count of blocks, worked out before the first.
 template <Block kBlock>
 ZED_SSE2 inline size_t Run(ByteView in, uint8_t* out, size_t max_pairs) {
-  size_t pairs = 0;
-  while (in.size() - 2 * pairs >= 16 && pairs < max_pairs) {
-    const size_t counted = kBlock(in.data() + 2 * pairs, out + 2 * pairs);
-    if (counted < 8 || max_pairs - pairs < 8) return pairs + std::min(counted, max_pairs - pairs);
-    pairs += 8;
+  if (in.size() < 16 || max_pairs == 0) return 0;
+  const size_t inside = (in.size() - 16) / 16 + 1;  // blocks at 0, 16, ... within `in`
+  const size_t stored = (max_pairs + 7) / 8;         // blocks that begin before pair max_pairs
+  const size_t blocks = std::min(inside, stored);
+  for (size_t k = 0;;) {
+    const size_t counted = kBlock(in.data() + 16 * k, out + 16 * k);
+    if (counted < 8) return std::min(8 * k + counted, max_pairs);
+    if (++k == blocks) return std::min(8 * k, max_pairs);
   }
-  return pairs;
 }
 
 ZED_SSE2 inline size_t SjisToEuc(ByteView in, uint8_t* out, size_t max_pairs) {
