@@ -34,13 +34,8 @@ constexpr uint32_t LeadsOf(uint32_t lead_class) {
 }
 
 // The leads of a block whose byte 0 is the trail of a lead in the block before when `carry` is
-// 1: that byte is then no lead whatever it is, and byte 1 begins a unit. Both answers are worked
-// out before `carry` is known, so a run of blocks waits on nothing but one choice between them.
-constexpr uint32_t LeadsAfter(uint32_t lead_class, uint32_t carry) {
-  const uint32_t fresh = LeadsOf(lead_class);
-  const uint32_t after_lead = LeadsOf(lead_class & ~1u);
-  return carry != 0 ? after_lead : fresh;
-}
+// 1: that byte is then no lead whatever it is, and byte 1 begins a unit.
+constexpr uint32_t LeadsAfter(uint32_t lead_class, uint32_t carry) { return LeadsOf(lead_class & ~carry); }
 
 // How many bytes at the start of a block are units that keep their length: those before the
 // first unit that changes it (`resized_class`: the bytes that would begin one at the start of a

@@ -101,7 +101,8 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
     while (i < in.size() && end - w >= static_cast<ptrdiff_t>(kSjisEucReserve)) {
       uint32_t carry = 0;
       while (end - w > 16 && HasBytes(in, i, kReads)) {
-        if (carry == 0 && _mm_movemask_epi8(mixed_blocks::bytes::Load(in.data() + i)) == 0) break;  // ASCII
+        // A block of ASCII that begins a unit begins a run worth copying whole.
+        if ((static_cast<uint32_t>(_mm_movemask_epi8(mixed_blocks::bytes::Load(in.data() + i))) | carry) == 0) break;
         const mixed_blocks::Done done = kBlock(in.data() + i, carry, w);
         i += done.length;
         w += done.length;
