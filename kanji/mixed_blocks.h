@@ -153,4 +153,27 @@ ZED_SSE2 inline Done EucToSjisBlock(const uint8_t* in, uint32_t carry, uint8_t* 
   return {length, length == 16 ? leads >> 15 : 0};
 }
 
+// Runs of half-width katakana, the units that end a block in text that has them. Each function
+// takes the run that begins at `in` (16 bytes are there) and returns how many of its units it
+// converted, the most that fit in one load.
+
+// In Shift_JIS, up to 16 katakana bytes, each written after SS2. Stores 32 bytes at `out`.
+ZED_SSE2 inline unsigned SjisKanaRun(const uint8_t* in, uint8_t* out) {
+  using namespace bytes;
+  const __m128i v = Load(in);
+  Store(_mm_unpacklo_epi8(All(0x8E), v), out);
+  Store(_mm_unpackhi_epi8(All(0x8E), v), out + 16);
+  return static_cast<unsigned>(__builtin_ctz(~Bits(InRange(v, 0xA1, 0xDF))));  // bit 16 is set
+}
+
+// In EUC-JP, up to 8 units of SS2 and a byte, each written as that byte. Stores 16 bytes at
+// `out`.
+ZED_SSE2 inline unsigned EucKanaRun(const uint8_t* in, uint8_t* out) {
+  using namespace bytes;
+  const __m128i v = Load(in);
+  Store(_mm_packus_epi16(_mm_srli_epi16(v, 8), _mm_setzero_si128()), out);
+  const uint32_t ss2_at_even = Bits(_mm_cmpeq_epi8(v, All(0x8E))) | 0xAAAA;  // odd bytes: any
+  return static_cast<unsigned>(__builtin_ctz(~ss2_at_even)) / 2;
+}
+
 }  // namespace zed::mixed_blocks

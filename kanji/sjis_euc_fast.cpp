@@ -60,6 +60,17 @@ ZED_SSE2 inline Step EucToSjisUnit(ByteView in, size_t i, uint8_t* w) {
   return {1, 1};
 }
 
+// Runs of katakana, as steps: how many bytes they read and wrote. At most 32 bytes written.
+ZED_SSE2 inline Step SjisKanaRun(const uint8_t* in, uint8_t* w) {
+  const unsigned kana = mixed_blocks::SjisKanaRun(in, w);
+  return {kana, 2 * kana};
+}
+
+ZED_SSE2 inline Step EucKanaRun(const uint8_t* in, uint8_t* w) {
+  const unsigned kana = mixed_blocks::EucKanaRun(in, w);
+  return {2 * kana, kana};
+}
+
 // The most bytes one batch holds: about one growth step of the work buffer, so a batch mostly
 // ends where the buffer has to grow.
 constexpr uint32_t kBatchBytes = 1024;
@@ -70,6 +81,7 @@ ZED_SSE2 inline bool AsciiBlockAt(ByteView in, size_t i) {
 }
 
 using Block = mixed_blocks::Done (*)(const uint8_t* in, uint32_t carry, uint8_t* out);
+using Run = Step (*)(const uint8_t* in, uint8_t* w);
 using Unit = Step (*)(ByteView in, size_t i, uint8_t* w);
 
 // The loop both converters share. Every unit writes at most kSjisEucReserve bytes, and each
@@ -82,7 +94,7 @@ using Unit = Step (*)(ByteView in, size_t i, uint8_t* w);
 // carried from one to the next, so that no block waits for the one before to be counted. When
 // the blocks stop with a pair half written, the loop steps back to its lead and writes the pair
 // as one unit. `kReads` is how many bytes a block reads.
-template <Block kBlock, size_t kReads, Unit kUnit>
+template <Block kBlock, size_t kReads, Run kRun, Unit kUnit>
 ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
   constexpr AsciiScanner ascii(AsciiStops::kNone);
   size_t i = 0;
@@ -114,6 +126,14 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
         --w;
       }
       if (i == in.size() || end - w < static_cast<ptrdiff_t>(kSjisEucReserve) || AsciiBlockAt(in, i)) break;
+      if (end - w > 32 && HasBytes(in, i, 16)) {
+        const Step run = kRun(in.data() + i, w);
+        if (run.read != 0) {
+          i += run.read;
+          w += run.written;
+          continue;
+        }
+      }
       const Step step = kUnit(in, i, w);
       i += step.read;
       w += step.written;
@@ -126,11 +146,11 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
 }  // namespace
 
 ZED_SSE2 bool SjisToEuc(ByteView in, WorkBuffer& out) {
-  return Convert<mixed_blocks::SjisToEucBlock, 17, SjisToEucUnit>(in, out);
+  return Convert<mixed_blocks::SjisToEucBlock, 17, SjisKanaRun, SjisToEucUnit>(in, out);
 }
 
 ZED_SSE2 bool EucToSjis(ByteView in, WorkBuffer& out) {
-  return Convert<mixed_blocks::EucToSjisBlock, 16, EucToSjisUnit>(in, out);
+  return Convert<mixed_blocks::EucToSjisBlock, 16, EucKanaRun, EucToSjisUnit>(in, out);
 }
 
 }  // namespace zed::fast
