@@ -7,10 +7,11 @@
 // one or two in Shift_JIS) change the length: a block ends before the first such unit and the
 // caller takes it on its own.
 //
-// A block starts at a unit boundary. Which of its bytes are lead bytes then follows from the
-// bytes of the lead class alone (LeadsOf); the byte after each lead is its trail. Every byte
-// is converted twice, once as if it were a lead and once as if it were a trail, and each keeps
-// the form its place asks for; the other bytes are copied.
+// A block starts at a unit boundary, or one byte after it when a pair crosses into the block
+// from the one before (the carry). Which of its bytes are lead bytes then follows from the
+// bytes of the lead class alone (LeadsOf); the byte after each lead is its trail. Every byte is
+// converted twice, once as if it were a lead and once as if it were a trail, and each keeps the
+// form its place asks for; the other bytes are copied.
 #pragma once
 
 #include <cstddef>
@@ -75,13 +76,16 @@ ZED_SSE2 inline __m128i MaskOf(uint32_t bits) {
 // of `v` elsewhere.
 ZED_SSE2 inline __m128i Blend(__m128i v, __m128i as_lead, __m128i as_trail, uint32_t leads, uint32_t carry) {
   const __m128i lead_bytes = MaskOf(leads);
-  const __m128i trail_bytes = _mm_or_si128(_mm_slli_si128(lead_bytes, 1), _mm_cvtsi32_si128(-static_cast<int>(carry) & 0xFF));
+  const __m128i carried = _mm_cvtsi32_si128(-static_cast<int>(carry) & 0xFF);
+  const __m128i trail_bytes = _mm_or_si128(_mm_slli_si128(lead_bytes, 1), carried);
   const __m128i changed = _mm_or_si128(_mm_and_si128(lead_bytes, _mm_xor_si128(as_lead, v)),
                                        _mm_and_si128(trail_bytes, _mm_xor_si128(as_trail, v)));
   return _mm_xor_si128(v, changed);
 }
 
-ZED_SSE2 inline __m128i Load(const uint8_t* in) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)); }
+ZED_SSE2 inline __m128i Load(const uint8_t* in) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+}
 ZED_SSE2 inline void Store(__m128i v, uint8_t* out) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
 
 }  // namespace bytes
@@ -108,14 +112,16 @@ struct Done {
 ZED_SSE2 inline Done SjisToEucBlock(const uint8_t* in, uint32_t carry, uint8_t* out) {
   using namespace bytes;
   const __m128i v = Load(in);
-  const uint32_t leads = LeadsAfter(Bits(InRange(_mm_xor_si128(v, All(0x20)), 0xA1, 0xDC)), carry);  // IsSjisLead
+  const __m128i lead_class = InRange(_mm_xor_si128(v, All(0x20)), 0xA1, 0xDC);  // as IsSjisLead
+  const uint32_t leads = LeadsAfter(Bits(lead_class), carry);
   const unsigned length = SameLengthPrefix(leads, carry, Bits(InRange(v, 0xA1, 0xDF)));  // katakana
 
   const __m128i even_row = AtLeast(v, 0x9F);  // as a trail
   const __m128i u = _mm_add_epi8(v, _mm_cmpgt_epi8(_mm_setzero_si128(), v));  // adds -1 from 0x80
   const __m128i cell = _mm_sub_epi8(_mm_add_epi8(u, All(0x61)), _mm_and_si128(even_row, All(0x5E)));
   const __m128i low_lead = _mm_cmpgt_epi8(All(0xA0), v);  // signed: 0x80-0x9F
-  __m128i row = _mm_xor_si128(_mm_add_epi8(_mm_add_epi8(v, v), All(0x1F)), _mm_and_si128(low_lead, All(0x80)));
+  const __m128i twice = _mm_add_epi8(v, v);
+  __m128i row = _mm_xor_si128(_mm_add_epi8(twice, All(0x1F)), _mm_and_si128(low_lead, All(0x80)));
   row = _mm_sub_epi8(row, AtLeast(Load(in + 1), 0x9F));  // the trail's row
 
   Store(Blend(v, row, cell, leads, carry), out);
@@ -144,7 +150,9 @@ ZED_SSE2 inline Done EucToSjisBlock(const uint8_t* in, uint32_t carry, uint8_t* 
   // before the block, there when `carry` is 1; otherwise byte 0 is read again in its place, and
   // what it gives is not used.
   const uint32_t before = in[-static_cast<ptrdiff_t>(carry)];
-  const __m128i odd_before = _mm_and_si128(_mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(static_cast<int>(before))), All(1));
+  const __m128i first_before = _mm_cvtsi32_si128(static_cast<int>(before));
+  const __m128i bytes_before = _mm_or_si128(_mm_slli_si128(v, 1), first_before);
+  const __m128i odd_before = _mm_and_si128(bytes_before, All(1));
   const __m128i odd_shift = _mm_and_si128(_mm_cmpeq_epi8(odd_before, All(1)), All(0x5E));
   const __m128i step = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_add_epi8(All(0x82), odd_shift)), v);
   const __m128i trail = _mm_sub_epi8(_mm_sub_epi8(_mm_add_epi8(v, All(-3)), odd_shift), step);

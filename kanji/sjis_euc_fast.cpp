@@ -1,6 +1,7 @@
 // Shift_JIS <-> EUC-JP, fast: long ASCII runs copied whole, everything else in batches of
-// 16-byte blocks that mix ASCII and pairs (mixed_blocks.h), the units that change length and
-// the last bytes of the input one at a time.
+// 16-byte blocks that mix ASCII and pairs (mixed_blocks.h), runs of half-width katakana up to
+// a load at a time, the other units that change length and the last bytes of the input one
+// at a time.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,7 @@ ZED_SSE2 inline Step EucToSjisUnit(ByteView in, size_t i, uint8_t* w) {
   return {1, 1};
 }
 
-// Runs of katakana, as steps: how many bytes they read and wrote. At most 32 bytes written.
+// Runs of katakana, as steps: how many bytes they read and wrote.
 ZED_SSE2 inline Step SjisKanaRun(const uint8_t* in, uint8_t* w) {
   const unsigned kana = mixed_blocks::SjisKanaRun(in, w);
   return {kana, 2 * kana};
@@ -75,20 +76,27 @@ ZED_SSE2 inline Step EucKanaRun(const uint8_t* in, uint8_t* w) {
 // ends where the buffer has to grow.
 constexpr uint32_t kBatchBytes = 1024;
 
+// The room each step needs in a batch so that every unit in it finds kSjisEucReserve bytes
+// before it, as the plain loop checks. A block: a unit may begin in its byte 15. A katakana
+// run: 16 units of 2 bytes, or 8 of 1 (and its 32- or 16-byte store).
+constexpr ptrdiff_t kUnitRoom = kSjisEucReserve;
+constexpr ptrdiff_t kBlockRoom = 15 + kSjisEucReserve;
+constexpr ptrdiff_t kRunRoom = 32;
+
 // True when the 16 bytes at `i` are there and all ASCII: the start of a run worth copying whole.
 ZED_SSE2 inline bool AsciiBlockAt(ByteView in, size_t i) {
-  return HasBytes(in, i, 16) && _mm_movemask_epi8(mixed_blocks::bytes::Load(in.data() + i)) == 0;
+  return HasBytes(in, i, 16) && mixed_blocks::bytes::Bits(mixed_blocks::bytes::Load(in.data() + i)) == 0;
 }
 
 using Block = mixed_blocks::Done (*)(const uint8_t* in, uint32_t carry, uint8_t* out);
 using Run = Step (*)(const uint8_t* in, uint8_t* w);
 using Unit = Step (*)(ByteView in, size_t i, uint8_t* w);
 
-// The loop both converters share. Every unit writes at most kSjisEucReserve bytes, and each
-// runs only where the plain loop would find that much room before it: a batch is at most the
-// room left, a block (units starting in its 16 bytes, writing what they read) runs only while at
-// least 17 bytes of the batch are left, and a single unit while 2 are. Past that the batch ends
-// and the buffer grows exactly where the plain loop grows it, before the next unit.
+// The loop both converters share: a batch, at most the room left in the work buffer, filled
+// with blocks while they keep going, then a katakana run or a single unit, and blocks again.
+// Each step runs only while the batch has its room left (see kBlockRoom), so no unit in it needs
+// a growth check; past that the batch ends and the buffer grows exactly where the plain loop
+// grows it, before the next unit.
 //
 // Blocks follow each other 16 bytes apart whatever they hold, a pair across two blocks being
 // carried from one to the next, so that no block waits for the one before to be counted. When
@@ -110,11 +118,11 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
     uint8_t batch[kBatchBytes];
     uint8_t* w = batch;
     const uint8_t* const end = batch + std::min(out.Room(), kBatchBytes);
-    while (i < in.size() && end - w >= static_cast<ptrdiff_t>(kSjisEucReserve)) {
+    while (i < in.size() && end - w >= kUnitRoom) {
       uint32_t carry = 0;
-      while (end - w > 16 && HasBytes(in, i, kReads)) {
-        // A block of ASCII that begins a unit begins a run worth copying whole.
-        if ((static_cast<uint32_t>(_mm_movemask_epi8(mixed_blocks::bytes::Load(in.data() + i))) | carry) == 0) break;
+      while (end - w >= kBlockRoom && HasBytes(in, i, kReads)) {
+        const uint32_t high_bytes = mixed_blocks::bytes::Bits(mixed_blocks::bytes::Load(in.data() + i));
+        if ((high_bytes | carry) == 0) break;  // ASCII at a unit's start: copied whole as a run
         const mixed_blocks::Done done = kBlock(in.data() + i, carry, w);
         i += done.length;
         w += done.length;
@@ -125,8 +133,8 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
         --i;
         --w;
       }
-      if (i == in.size() || end - w < static_cast<ptrdiff_t>(kSjisEucReserve) || AsciiBlockAt(in, i)) break;
-      if (end - w > 32 && HasBytes(in, i, 16)) {
+      if (i == in.size() || end - w < kUnitRoom || AsciiBlockAt(in, i)) break;
+      if (end - w >= kRunRoom && HasBytes(in, i, 16)) {
         const Step run = kRun(in.data() + i, w);
         if (run.read != 0) {
           i += run.read;

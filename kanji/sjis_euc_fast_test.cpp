@@ -160,7 +160,8 @@ bool FastMatchesPlain(const Direction& d, std::string_view input, size_t offset,
   const Result fast = RunOnce(d.fn, input, offset, true, fail_at);
   if (fast == plain) return true;
   size_t same = 0;
-  while (same < std::min(fast.bytes.size(), plain.bytes.size()) && fast.bytes[same] == plain.bytes[same]) ++same;
+  const size_t shorter = std::min(fast.bytes.size(), plain.bytes.size());
+  while (same < shorter && fast.bytes[same] == plain.bytes[same]) ++same;
   size_t resize = 0;
   while (resize < std::min(fast.snapshots.size(), plain.snapshots.size()) &&
          fast.snapshots[resize] == plain.snapshots[resize]) {
@@ -267,7 +268,8 @@ TEST(SjisEucFast, MatchesPlainOnBrokenUnitsAtEveryPlace) {
           const std::string text = input + piece.bytes.substr(0, cut + 1);
           const size_t offset = static_cast<size_t>(texts++ % 64);
           for (const Direction& d : kDirections) {
-            if (!FastMatchesPlain(d, text, offset, 0, std::string(piece.name) + " after " + Hex(filler))) return;
+            const std::string what = std::string(piece.name) + " after " + Hex(filler);
+            if (!FastMatchesPlain(d, text, offset, 0, what)) return;
           }
         }
       }
@@ -336,15 +338,21 @@ TEST(SjisEucFast, MatchesPlainAcrossGrowthSteps) {
     const char* euc;
     size_t first, last;  // how many
   };
-  const Prefix prefixes[] = {{"a", "a", 980, 1060}, {"\x82\xA0", "\xA4\xA2", 500, 530}, {"\xB1", "\x8E\xB1", 500, 530}};
+  const Prefix prefixes[] = {
+      {"a", "a", 980, 1060},
+      {"\x82\xA0", "\xA4\xA2", 500, 530},
+      {"\xB1", "\x8E\xB1", 500, 530},
+  };
   for (const Prefix& prefix : prefixes) {
     for (size_t count = 0; count <= prefix.last; count = count == 40 ? prefix.first : count + 1) {
       std::string sjis(count % 2, 'a'), euc(count % 2, 'a');
       for (size_t k = 0; k < count; ++k) sjis += prefix.sjis, euc += prefix.euc;
       const std::string what = "behind " + std::to_string(count) + " of " + Hex(prefix.sjis);
       const size_t offset = count % 64;
-      if (!FastMatchesPlain(kDirections[0], sjis + kana_text.sjis.substr(0, 1300), offset, 0, "text " + what)) return;
-      if (!FastMatchesPlain(kDirections[1], euc + kana_text.euc.substr(0, 1300), offset, 0, "text " + what)) return;
+      const std::string sjis_text = sjis + kana_text.sjis.substr(0, 1300);
+      const std::string euc_text = euc + kana_text.euc.substr(0, 1300);
+      if (!FastMatchesPlain(kDirections[0], sjis_text, offset, 0, "text " + what)) return;
+      if (!FastMatchesPlain(kDirections[1], euc_text, offset, 0, "text " + what)) return;
       for (const Direction& d : kDirections) {
         if (!FastMatchesPlain(d, sjis + random, offset, 0, "random " + what)) return;
       }
