@@ -42,8 +42,8 @@ constexpr size_t kBlockReads = 33;
 constexpr uint32_t kShrinkingLastStart = 15;
 constexpr uint32_t kGrowingLastStart = 30;
 // The batch array: kBatchSize, and what a block step or unit that starts within it writes
-// beyond it (a growing step writes at most 15 + 16 + 2 + 16 bytes from its start, 19 past its
-// last unit).
+// beyond it (a growing step writes at most 48 bytes from its start, 18 past where its last unit
+// starts; a shrinking one 32, 17 past).
 constexpr uint32_t kBatchArraySize = kBatchSize + 64;
 
 // Where a batch stands: the next input byte and where its output goes.
