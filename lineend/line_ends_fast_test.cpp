@@ -97,7 +97,8 @@ TEST(LineEndsFast, EveryMixOfBreaksAcrossABlockEnd) {
   for (int word = 0; word < 243; ++word) {
     std::string mix;
     for (int k = 0, w = word; k < 5; ++k, w /= 3) mix += letters[w % 3];
-    for (size_t at = 1; at < 40; ++at) ExpectTwinsOnce(std::string(at, 'a') + mix + std::string(48, 'b'));
+    for (size_t at = 1; at < 40; ++at)
+      ExpectTwinsOnce(std::string(at, 'a') + mix + std::string(48, 'b'));
   }
 }
 

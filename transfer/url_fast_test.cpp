@@ -103,7 +103,8 @@ TEST(UrlFast, EveryMixOfSafeAndEscapedInEachFour) {
   std::string mixes;
   for (unsigned safe = 0; safe < 16; ++safe)
     for (unsigned j = 0; j < 4; ++j) mixes += (safe >> j) & 1 ? 'a' : '\xE3';
-  for (size_t shift = 0; shift < 16; ++shift) ExpectTwins(UrlEncode, std::string(shift, '-') + mixes + mixes, 8);
+  for (size_t shift = 0; shift < 16; ++shift)
+    ExpectTwins(UrlEncode, std::string(shift, '-') + mixes + mixes, 8);
 }
 
 TEST(UrlFast, ShortInputsOfEveryLength) {
