@@ -81,6 +81,17 @@ TEST(LineEndsFast, BreakAtEveryPlaceOfABlock) {
   }
 }
 
+TEST(LineEndsFast, BreaksAfterALongRunWithout) {
+  // A batch without a break that changes the length makes the next one branch past blocks
+  // without one: the breaks of every kind at each place of a block after such a batch.
+  for (size_t at = 0; at < 40; ++at) {
+    for (const char* brk : {"\r", "\r\n", "\n", "\n\r", "\r\r\n", "\n\n", "\r\n\r\n"}) {
+      const std::string run(1500, 'p');
+      ExpectTwins(run + std::string(at, 'a') + brk + std::string(70, 'b') + brk + run);
+    }
+  }
+}
+
 // The plain loop's bytes, result and resizes for `input` in every style, with the fast path
 // checked against them at one offset: for the many small cases below.
 void ExpectTwinsOnce(const std::string& input) {
@@ -120,7 +131,8 @@ TEST(LineEndsFast, RandomTextOfManyDensities) {
       std::string("\r\n\0\x80\xFF", 5), std::string("\r\nabc\0\x7F\x80\xFF", 9),
       std::string("\r\n\x03\x07\x0A\x0D\x8D\x8A", 8),
       std::string(60, 'a') + "\n",      std::string(30, 'a') + "\r\n",
-      std::string(200, 'a') + "\r",
+      std::string(200, 'a') + "\r",      std::string(400, 'a') + "\r\n",
+      std::string(400, 'a') + "\n",
   };
   for (const std::string& alphabet : alphabets) {
     for (int round = 0; round < 6; ++round)
