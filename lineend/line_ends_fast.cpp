@@ -179,7 +179,8 @@ inline void ConvertUnit(Cursor& c, const uint8_t* end, const uint8_t (&brk)[2], 
 }
 
 // A batch in which at least one break in this many bytes changed the length is followed by one
-// that makes the first change of each block without a branch.
+// that makes the first change of each block without a branch. (Measured on LF text made CR LF:
+// the branch-free way is the faster one up to lines of about 200 bytes.)
 constexpr size_t kFrequentChangeEvery = 256;
 
 Cursor RunBlocks(LineBreakStyle style, Changes changes, Cursor c, BlockBounds b, uint8_t brk) {
