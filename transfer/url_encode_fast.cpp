@@ -93,33 +93,32 @@ __attribute__((target("sse2"))) size_t CopySafeBlocksSse2(const uint8_t* from, s
 // holds the four bytes (0-3), their high digits (4-7), their low digits (8-11) and "%" (12-15).
 // Which of the four are safe (bit j for byte j) picks the shuffle that lays out their units, and
 // how long they are together.
-struct QuadShuffle {
-  uint8_t order[16];  // 0x80: a byte past the units, written as 0
-  uint8_t size;
+struct QuadShuffles {
+  uint8_t order[16][16];  // 0x80: a byte past the units, written as 0
+  uint8_t size[16];
 };
-using QuadShuffles = std::array<QuadShuffle, 16>;
 constexpr QuadShuffles MakeQuadShuffles() {
   QuadShuffles table{};
   for (unsigned safe = 0; safe < 16; ++safe) {
-    QuadShuffle& q = table[safe];
+    uint8_t* order = table.order[safe];
     uint8_t n = 0;
     for (uint8_t j = 0; j < 4; ++j) {
       if (safe & (1u << j)) {
-        q.order[n++] = j;
+        order[n++] = j;
       } else {
-        q.order[n++] = 12;
-        q.order[n++] = static_cast<uint8_t>(4 + j);
-        q.order[n++] = static_cast<uint8_t>(8 + j);
+        order[n++] = 12;
+        order[n++] = static_cast<uint8_t>(4 + j);
+        order[n++] = static_cast<uint8_t>(8 + j);
       }
     }
-    q.size = n;
-    while (n < 16) q.order[n++] = 0x80;
+    table.size[safe] = n;
+    while (n < 16) order[n++] = 0x80;
   }
   return table;
 }
 constexpr QuadShuffles QuadShuffleTable = MakeQuadShuffles();
-static_assert(QuadShuffleTable[0].size == 12 && QuadShuffleTable[15].size == 4);
-static_assert(QuadShuffleTable[0b0101].size == 8 && QuadShuffleTable[0b0101].order[1] == 12);
+static_assert(QuadShuffleTable.size[0] == 12 && QuadShuffleTable.size[15] == 4);
+static_assert(QuadShuffleTable.size[0b0101] == 8 && QuadShuffleTable.order[0b0101][1] == 12);
 
 // Whether a byte is safe, by its two halves: bit h of SafeByLowHalf[l] is set when the byte
 // h * 16 + l is safe (no safe byte has h above 7, and SafeHighHalfBit gives those none).
@@ -147,10 +146,9 @@ __attribute__((target("ssse3"))) inline __m128i Load16(const uint8_t* at) {
 // size. Sixteen bytes are stored, of which only the units count.
 __attribute__((target("ssse3"))) inline uint32_t WriteQuadSsse3(__m128i quad, unsigned safe,
                                                                uint8_t* to) {
-  const QuadShuffle& q = QuadShuffleTable[safe];
-  const __m128i units = _mm_shuffle_epi8(quad, Load16(q.order));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), units);
-  return q.size;
+  const __m128i order = Load16(QuadShuffleTable.order[safe]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(quad, order));
+  return QuadShuffleTable.size[safe];
 }
 
 // Encodes blocks of sixteen bytes while `from` is before `from_stop` (the block lies inside the
