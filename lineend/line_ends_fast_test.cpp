@@ -71,11 +71,56 @@ TEST(LineEndsFast, ShortInputsOfEveryLength) {
 }
 
 TEST(LineEndsFast, BreakAtEveryPlaceOfABlock) {
-  // A lone CR, a pair, an LF and a CR as the last byte at each place of the first blocks.
-  for (size_t at = 0; at < 40; ++at) {
-    for (const char* brk : {"\r", "\r\n", "\n", "\n\r"}) {
-      ExpectTwins(std::string(at, 'a') + brk + std::string(40, 'b'));
+  // A lone CR, a pair, an LF and LF CR at each place of the first blocks (a pair whose CR ends
+  // a block included), with text after it for the blocks to run on, and as the last bytes.
+  for (size_t at = 0; at < 50; ++at) {
+    for (const char* brk : {"\r", "\r\n", "\n", "\n\r", "\r\r\n", "\n\n"}) {
+      ExpectTwins(std::string(at, 'a') + brk + std::string(70, 'b'));
       ExpectTwins(std::string(at, 'a') + brk);
+    }
+  }
+}
+
+TEST(LineEndsFast, BreaksAfterALongRunWithout) {
+  // A batch without a break that changes the length makes the next one branch past blocks
+  // without one: the breaks of every kind at each place of a block after such a batch.
+  for (size_t at = 0; at < 40; ++at) {
+    for (const char* brk : {"\r", "\r\n", "\n", "\n\r", "\r\r\n", "\n\n", "\r\n\r\n"}) {
+      const std::string run(1500, 'p');
+      ExpectTwins(run + std::string(at, 'a') + brk + std::string(70, 'b') + brk + run);
+    }
+  }
+}
+
+// The plain loop's bytes, result and resizes for `input` in every style, with the fast path
+// checked against them at one offset: for the many small cases below.
+void ExpectTwinsOnce(const std::string& input) {
+  for (auto style : {LineBreakStyle::kCr, LineBreakStyle::kCrLf, LineBreakStyle::kLf})
+    ASSERT_EQ(RunAt(style, input, 7, true), RunAt(style, input, 0, false))
+        << "style " << int(style) << ", input " << Hex(input);
+}
+
+TEST(LineEndsFast, EveryMixOfBreaksAcrossABlockEnd) {
+  // Every word of five bytes from x, CR and LF, placed so that it covers each place of a block
+  // and the next (a CR at byte 15 and an LF at byte 0 of the next among them), with text
+  // around it so the block steps take it: mixtures of lone CRs, LFs, pairs and LF CR.
+  const char letters[] = {'x', '\r', '\n'};
+  for (int word = 0; word < 243; ++word) {
+    std::string mix;
+    for (int k = 0, w = word; k < 5; ++k, w /= 3) mix += letters[w % 3];
+    for (size_t at = 1; at < 40; ++at)
+      ExpectTwinsOnce(std::string(at, 'a') + mix + std::string(48, 'b'));
+  }
+}
+
+TEST(LineEndsFast, BreaksAtTheSamePlaceOfEveryBlock) {
+  // Lines of 15, 16 and 17 bytes: the breaks stay at one place of every block, or move by one
+  // each block, so pairs cut by a block end come block after block.
+  for (size_t line = 14; line <= 18; ++line) {
+    for (const char* brk : {"\r", "\r\n", "\n", "\n\r"}) {
+      std::string text;
+      while (text.size() < 3000) text += std::string(line - std::string(brk).size(), 'w') + brk;
+      ExpectTwins(text);
     }
   }
 }
@@ -84,8 +129,10 @@ TEST(LineEndsFast, RandomTextOfManyDensities) {
   std::mt19937 rng(2);
   const std::string alphabets[] = {
       std::string("\r\n\0\x80\xFF", 5), std::string("\r\nabc\0\x7F\x80\xFF", 9),
+      std::string("\r\n\x03\x07\x0A\x0D\x8D\x8A", 8),
       std::string(60, 'a') + "\n",      std::string(30, 'a') + "\r\n",
-      std::string(200, 'a') + "\r",
+      std::string(200, 'a') + "\r",      std::string(400, 'a') + "\r\n",
+      std::string(400, 'a') + "\n",
   };
   for (const std::string& alphabet : alphabets) {
     for (int round = 0; round < 6; ++round)

@@ -19,6 +19,10 @@ bool UrlDecodeFast(ByteView in, WorkBuffer& out);
 // batches without it (the way on an i686 processor that lacks it) to the plain loop as well.
 bool UrlUsesSse2() noexcept;
 void SetUrlSse2ForTesting(bool enabled) noexcept;
+// SSSE3 for the encoder's blocks: Cpu().ssse3 with SSE2 as above, unless a test has switched it
+// off to hold the SSE2 batches (the way on a processor without it) to the plain loop.
+bool UrlEncodeUsesSsse3() noexcept;
+void SetUrlEncodeSsse3ForTesting(bool enabled) noexcept;
 
 // The most output one batch of a fast path holds before it is put into the work buffer; a step
 // of the buffer fills about one batch.

@@ -40,7 +40,11 @@ void ExpectTwins(ByteFunction fn, const std::string& input, size_t offsets = 64)
   for (size_t offset = 0; offset < offsets; ++offset)
     ASSERT_EQ(RunAt(fn, input, offset, true), plain)
         << "offset " << offset << ", input " << Hex(input.substr(0, 200));
-  // The batches without SSE2, as an i686 processor that lacks it runs them.
+  // The batches without SSSE3, and without SSE2 either, as processors that lack them run them.
+  SetUrlEncodeSsse3ForTesting(false);
+  const Run sse2 = RunAt(fn, input, 3, true);
+  SetUrlEncodeSsse3ForTesting(true);
+  ASSERT_EQ(sse2, plain) << "without SSSE3, input " << Hex(input.substr(0, 200));
   SetUrlSse2ForTesting(false);
   const Run scalar = RunAt(fn, input, 0, true);
   SetUrlSse2ForTesting(true);
@@ -79,6 +83,28 @@ TEST(UrlFast, EveryByteInEveryPlaceOfABlock) {
       ExpectBothTwins(changed, 1);
     }
   }
+}
+
+TEST(UrlFast, AllByteValuesInARowAtEveryTurn) {
+  // All 256 byte values in a row, turned so that each value meets each place of a block of
+  // sixteen.
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  for (size_t turn = 0; turn < 16; ++turn) {
+    const std::string turned = all.substr(turn) + all.substr(0, turn);
+    ExpectTwins(UrlEncode, turned + turned, 8);
+    ExpectTwins(UrlEncode, std::string(turn, 'a') + turned, 8);
+  }
+}
+
+TEST(UrlFast, EveryMixOfSafeAndEscapedInEachFour) {
+  // Four bytes at a time take one of 16 layouts, by which of them are safe: each layout at each
+  // place of a block.
+  std::string mixes;
+  for (unsigned safe = 0; safe < 16; ++safe)
+    for (unsigned j = 0; j < 4; ++j) mixes += (safe >> j) & 1 ? 'a' : '\xE3';
+  for (size_t shift = 0; shift < 16; ++shift)
+    ExpectTwins(UrlEncode, std::string(shift, '-') + mixes + mixes, 8);
 }
 
 TEST(UrlFast, ShortInputsOfEveryLength) {
