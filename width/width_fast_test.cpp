@@ -56,10 +56,17 @@ void ExpectTwins(const std::string& input) {
       ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
           << f.name << ", offset " << offset << ", input " << Hex(input);
     }
-    // The batches without SSE2, as an i686 processor that lacks it runs them.
+    // The batches with SSE2 alone, and without it, as processors that lack SSSE3 or both run
+    // them.
+    SetWidthSsse3ForTesting(false);
+    for (size_t offset = 0; offset < 16; ++offset) {
+      ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
+          << f.name << " without SSSE3, offset " << offset << ", input " << Hex(input);
+    }
     SetWidthSse2ForTesting(false);
     const Run scalar = RunAt(f.fn, input, 0, true);
     SetWidthSse2ForTesting(true);
+    SetWidthSsse3ForTesting(true);
     ASSERT_EQ(scalar, plain) << f.name << " without SSE2, input " << Hex(input);
     for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at) {
       ASSERT_EQ(RunAt(f.fn, input, fail_at % 16, true, fail_at),
