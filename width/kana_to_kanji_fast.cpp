@@ -216,6 +216,13 @@ __attribute__((target("ssse3"))) Run ConvertBlocksSsse3(const uint8_t* from, siz
     const uint8_t* const block = from + 16 * k;
     uint8_t* const at = to + written;
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
+    if ((static_cast<uint32_t>(_mm_movemask_epi8(x)) | first_is_second) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      written += 16;
+      took_last = _mm_setzero_si128();
+      continue;
+    }
     // A block that begins with a second byte begins its characters at byte 1.
     const uint32_t seconds =
         SecondBytes(LeadBytesSse2(x) >> first_is_second) << first_is_second | first_is_second;
@@ -286,8 +293,9 @@ bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
     uint32_t w = 0;
     while (i < n && w <= last_start) {
       // Whole blocks where their last character still starts within last_start (no later than
-      // w + 30), each with the byte after it in the input.
-      if (ssse3 && n - i >= 17 && last_start - w >= 30) {
+      // w + 30), each with the byte after it in the input. A run of bytes below 0x80 is copied
+      // faster by the copy below.
+      if (ssse3 && p[i] >= 0x80 && n - i >= 17 && last_start - w >= 30) {
         const size_t count = std::min<size_t>((n - i - 1) / 16, (last_start - w - 30) / 32 + 1);
         const Run run = ConvertBlocksSsse3(p + i, count, batch + w);
         w += run.written;
