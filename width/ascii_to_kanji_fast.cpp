@@ -15,7 +15,8 @@
 
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
-#include "width/byte_lookup.h"
+#include "width/sjis_blocks.h"
+#include "width/ssse3_blocks.h"
 #include "width/width.h"
 #include "width/width_fast.h"
 #include "width/width_tables.h"
@@ -81,13 +82,6 @@ __attribute__((target("sse2"))) inline uint32_t PrintableBytesSse2(__m128i x) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, span), d)));
 }
 
-// 0xFF in each byte of `x` that lies in first..last (unsigned).
-__attribute__((target("sse2"))) inline __m128i InRangeSse2(__m128i x, uint8_t first,
-                                                           uint8_t last) {
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(first)));
-  return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(last - first))), d);
-}
-
 // The lead bytes of the forms of the printable bytes of `x`: OR 0x20 makes the capitals small
 // letters, so two ranges find the digits and letters, whose lead is one more.
 __attribute__((target("sse2"))) inline __m128i FormLeadsSse2(__m128i x) {
@@ -96,37 +90,51 @@ __attribute__((target("sse2"))) inline __m128i FormLeadsSse2(__m128i x) {
   return _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0x81)), _mm_or_si128(letter, digit));
 }
 
-// Widens the bytes below 0x80 at `from` into `to` sixteen at a time, in at most `count` steps,
-// and stops before the first byte of 0x80 or above. A step widens the printable bytes of a block
-// and writes its thirty-two bytes whole, of which only the forms before the block's first other
-// byte count (the rest is written over); that byte, when it is a control byte or 0x7F, is copied
-// and the next step begins after it. A step reads and writes no more than a whole block.
-__attribute__((target("ssse3"))) Run WidenPrintableSsse3(const uint8_t* from, size_t count,
-                                                         uint8_t* to) {
-  Run run{0, 0};
+// Converts `count` blocks of sixteen bytes at `from` into `to` (SSSE3); the first begins with a
+// character. Each byte of a block that is printable and begins a character writes the lead and
+// the trail byte of its form, and every other byte writes itself, so a block is its bytes as
+// pairs L T (L the form's lead or the byte itself, T the form's trail) spread out by one shuffle
+// per half block that keeps T only for the widened bytes. Each block begins where the one before
+// ended, so that no block waits for the one before it to find where it begins: what passes from
+// one block to the next is whether its first byte is a second byte. Of the last block, a last
+// byte that begins a two-byte character is left to the caller. Each block writes at most
+// thirty-two bytes, of which only the converted ones count.
+__attribute__((target("ssse3"))) Run WidenBlocksSsse3(const uint8_t* from, size_t count,
+                                                      uint8_t* to) {
+  uint32_t written = 0;
+  uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   for (size_t k = 0; k < count; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + run.read));
-    const __m128i lead = FormLeadsSse2(x);
-    const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailRows, x);
-    uint8_t* const at = to + run.written;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(lead, trail));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi8(lead, trail));
-    const uint32_t other = ~PrintableBytesSse2(x) & 0xFFFF;
-    if (other == 0) {
-      run.written += 32;
-      run.read += 16;
+    uint8_t* const at = to + written;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+    const uint32_t printable = PrintableBytesSse2(x);
+    if ((printable | first_is_second << 16) == 0xFFFF) {  // sixteen printable characters
+      const __m128i lead = FormLeadsSse2(x);
+      const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailRows, x);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(lead, trail));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi8(lead, trail));
+      written += 32;
       continue;
     }
-    const auto printable = static_cast<uint32_t>(__builtin_ctz(other));
-    run.written += 2 * printable;
-    run.read += printable;
-    const uint8_t b = from[run.read];
-    if (b >= 0x80) break;
-    to[run.written] = b;
-    run.written += 1;
-    run.read += 1;
+    // A block that begins with a second byte begins its characters at byte 1.
+    const uint32_t seconds =
+        SecondBytes(LeadBytesSse2(x) >> first_is_second) << first_is_second | first_is_second;
+    const uint32_t widens = printable & ~seconds & 0xFFFF;
+    first_is_second = seconds >> 16;
+    if (widens == 0) {  // nothing to widen: the block is copied
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      written += 16;
+      continue;
+    }
+    const __m128i lead = FormLeadsSse2(x);
+    const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailRows, x);
+    const __m128i wide = BytesOfBitsSsse3(widens);
+    const __m128i l = _mm_or_si128(_mm_and_si128(wide, lead), _mm_andnot_si128(wide, x));
+    written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
+    written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
   }
-  return run;
+  // The last byte of the last block, when it begins a two-byte character, wrote one byte and is
+  // left to the caller.
+  return {16 * count - first_is_second, written - first_is_second};
 }
 
 // Widens the bytes below 0x80 at `from` into `to`, looking at `count` blocks of sixteen bytes
@@ -180,9 +188,9 @@ bool AsciiToKanjiFast(ByteView in, WorkBuffer& out) {
       const uint8_t b = p[i];
       // Whole blocks where their last character still starts within last_start: a block's
       // sixteen characters start no later than w + 30.
-      if (b < 0x80 && (ssse3 || sse2) && n - i >= 16 && last_start - w >= 30) {
+      if ((ssse3 || (sse2 && b < 0x80)) && n - i >= 16 && last_start - w >= 30) {
         const size_t count = std::min<size_t>((n - i) / 16, (last_start - w - 30) / 32 + 1);
-        const Run run = ssse3 ? WidenPrintableSsse3(p + i, count, batch + w)
+        const Run run = ssse3 ? WidenBlocksSsse3(p + i, count, batch + w)
                               : WidenAsciiSse2(p + i, count, batch + w);
         w += run.written;
         i += run.read;

@@ -13,7 +13,7 @@
 
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
-#include "width/byte_lookup.h"
+#include "width/ssse3_blocks.h"
 #include "width/sjis_blocks.h"
 #include "width/width.h"
 #include "width/width_fast.h"
@@ -143,60 +143,6 @@ constexpr bool CombinedFormsAreTrailPlusOneAndTwo() {
 }
 static_assert(CombinedFormsAreTrailPlusOneAndTwo());
 
-// For each set of bytes of a half block that widen (bit j for byte j), the shuffle that takes
-// L0 T0 L1 T1 ... L7 T7 to L0 [T0] L1 [T1] ... with T_j only where byte j widens, and how many
-// bytes that leaves.
-struct CloseUp {
-  alignas(16) uint8_t from[16];
-};
-using CloseUps = std::array<CloseUp, 256>;
-constexpr CloseUps MakeCloseUpTable() {
-  CloseUps table{};
-  for (unsigned widens = 0; widens < 256; ++widens) {
-    unsigned at = 0;
-    for (unsigned j = 0; j < 8; ++j) {
-      table[widens].from[at++] = static_cast<uint8_t>(2 * j);
-      if ((widens >> j & 1) != 0) table[widens].from[at++] = static_cast<uint8_t>(2 * j + 1);
-    }
-    while (at < 16) table[widens].from[at++] = 0x80;  // nothing; written over by the next bytes
-  }
-  return table;
-}
-constexpr CloseUps CloseUpTable = MakeCloseUpTable();
-constexpr std::array<uint8_t, 256> MakeCloseUpSizes() {
-  std::array<uint8_t, 256> sizes{};
-  for (unsigned widens = 0; widens < 256; ++widens)
-    sizes[widens] = static_cast<uint8_t>(8 + __builtin_popcount(widens));
-  return sizes;
-}
-constexpr std::array<uint8_t, 256> CloseUpSizes = MakeCloseUpSizes();
-static_assert(CloseUpTable[0b101].from[0] == 0 && CloseUpTable[0b101].from[1] == 1 &&
-              CloseUpTable[0b101].from[2] == 2 && CloseUpTable[0b101].from[3] == 4 &&
-              CloseUpTable[0b101].from[4] == 5 && CloseUpSizes[0b101] == 10);
-
-// 0xFF in each byte of `x` that lies in first..last (unsigned).
-__attribute__((target("sse2"))) inline __m128i InRangeSse2(__m128i x, uint8_t first,
-                                                           uint8_t last) {
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(first)));
-  return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(last - first))), d);
-}
-
-// 0xFF in byte k for each bit k of the low sixteen bits of `bits`.
-__attribute__((target("ssse3"))) inline __m128i BytesOfBitsSsse3(uint32_t bits) {
-  const __m128i spread = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)),
-                                          _mm_set_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
-  const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-  return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
-}
-
-// Puts half a block's pairs L T, closed up, at `to`; returns how many bytes count.
-__attribute__((target("ssse3"))) inline uint32_t PutHalfSsse3(__m128i pairs, uint32_t widens,
-                                                            uint8_t* to) {
-  const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(CloseUpTable[widens].from));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(pairs, order));
-  return CloseUpSizes[widens];
-}
-
 // Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
 // character, and the input holds at least one byte after the last, the look-ahead of a base in
 // its last place. Each block begins where the one before ended, so that no block waits for the
@@ -264,8 +210,8 @@ __attribute__((target("ssse3"))) Run ConvertBlocksSsse3(const uint8_t* from, siz
     const __m128i l = _mm_or_si128(_mm_and_si128(is_kana, kana_l), _mm_andnot_si128(is_kana, x));
     const auto widens =
         kana & ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(takes, taken)));
-    written += PutHalfSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
-    written += PutHalfSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
+    written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
+    written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
   }
   // The last byte of the last block, a lead byte or a base that took the mark after the block,
   // wrote one byte, and is left to the caller.

@@ -13,7 +13,7 @@
 
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
-#include "width/byte_lookup.h"
+#include "width/ssse3_blocks.h"
 #include "width/full_width_lookup.h"
 #include "width/sjis_blocks.h"
 #include "width/width.h"
@@ -113,62 +113,12 @@ constexpr bool AsciiAfter82MatchesTable() {
 }
 static_assert(AsciiAfter82MatchesTable());
 
-// 0xFF in each byte of `x` that lies in first..last (unsigned).
-__attribute__((target("sse2"))) inline __m128i InRangeSse2(__m128i x, uint8_t first,
-                                                           uint8_t last) {
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(first)));
-  return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(last - first))), d);
-}
-
 // AsciiAfter82 of every byte of `t`.
 __attribute__((target("sse2"))) inline __m128i AsciiAfter82Sse2(__m128i t) {
   const __m128i upper = _mm_or_si128(InRangeSse2(t, 0x4F, 0x58), InRangeSse2(t, 0x60, 0x79));
   const __m128i lower = InRangeSse2(t, 0x81, 0x9A);
   return _mm_or_si128(_mm_and_si128(upper, _mm_sub_epi8(t, _mm_set1_epi8(0x1F))),
                       _mm_and_si128(lower, _mm_sub_epi8(t, _mm_set1_epi8(0x20))));
-}
-
-// For each set of bytes of a half block that are kept (bit j for byte j), the shuffle that
-// closes them up from the low eight bytes of a vector, and how many bytes that leaves.
-struct CloseUp {
-  alignas(16) uint8_t from[16];
-};
-using CloseUps = std::array<CloseUp, 256>;
-constexpr CloseUps MakeCloseUpTable() {
-  CloseUps table{};
-  for (unsigned kept = 0; kept < 256; ++kept) {
-    unsigned at = 0;
-    for (unsigned j = 0; j < 8; ++j)
-      if ((kept >> j & 1) != 0) table[kept].from[at++] = static_cast<uint8_t>(j);
-    while (at < 16) table[kept].from[at++] = 0x80;  // nothing; written over by the next bytes
-  }
-  return table;
-}
-constexpr CloseUps CloseUpTable = MakeCloseUpTable();
-constexpr std::array<uint8_t, 256> MakeCloseUpSizes() {
-  std::array<uint8_t, 256> sizes{};
-  for (unsigned kept = 0; kept < 256; ++kept)
-    sizes[kept] = static_cast<uint8_t>(__builtin_popcount(kept));
-  return sizes;
-}
-constexpr std::array<uint8_t, 256> CloseUpSizes = MakeCloseUpSizes();
-static_assert(CloseUpTable[0b1101].from[0] == 0 && CloseUpTable[0b1101].from[1] == 2 &&
-              CloseUpTable[0b1101].from[2] == 3 && CloseUpSizes[0b1101] == 3);
-
-// 0xFF in byte k for each bit k of the low sixteen bits of `bits`.
-__attribute__((target("ssse3"))) inline __m128i BytesOfBitsSsse3(uint32_t bits) {
-  const __m128i spread = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)),
-                                          _mm_set_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
-  const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-  return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
-}
-
-// Puts the kept bytes of the low eight of `bytes`, closed up, at `to`; returns how many.
-__attribute__((target("ssse3"))) inline uint32_t PutKeptSsse3(__m128i bytes, uint32_t kept,
-                                                            uint8_t* to) {
-  const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(CloseUpTable[kept].from));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(bytes, order));
-  return CloseUpSizes[kept];
 }
 
 // Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
