@@ -107,14 +107,6 @@ __attribute__((target("ssse3"))) Run WidenBlocksSsse3(const uint8_t* from, size_
     uint8_t* const at = to + written;
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
     const uint32_t printable = PrintableBytesSse2(x);
-    if ((printable | first_is_second << 16) == 0xFFFF) {  // sixteen printable characters
-      const __m128i lead = FormLeadsSse2(x);
-      const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailRows, x);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(lead, trail));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi8(lead, trail));
-      written += 32;
-      continue;
-    }
     // A block that begins with a second byte begins its characters at byte 1.
     const uint32_t seconds =
         SecondBytes(LeadBytesSse2(x) >> first_is_second) << first_is_second | first_is_second;
