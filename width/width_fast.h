@@ -30,9 +30,9 @@ void SetWidthSsse3ForTesting(bool enabled) noexcept;
 // of the buffer fills about one batch.
 inline constexpr uint32_t kWidthBatchSize = 1024;
 // Room after a batch's last character for the bytes that a fast path writes past it and then
-// writes over (the rest of a block, the two bytes of a taken mark): a character starts at or
-// before kWidthBatchSize and writes at most two bytes, and a block of sixteen bytes that begins
-// within the batch writes at most thirty-two.
-inline constexpr uint32_t kWidthBatchSlack = 32;
+// writes over (the rest of a block of sixteen, the two bytes of a taken mark): a character
+// starts at or before kWidthBatchSize and writes at most two bytes, and the blocks end their
+// stores no later than two bytes past the last place where a character may start.
+inline constexpr uint32_t kWidthBatchSlack = 16;
 
 }  // namespace zed
