@@ -1,8 +1,9 @@
 // KanaToKanji with blocks of sixteen bytes that hold no half-width character, which pass
 // unchanged, copied at once, the growth checks batched, and each half-width character widened by
 // one lookup in a table that already holds the choice between a base alone and a base with its
-// mark.
+// mark. With SSSE3 every block of sixteen bytes is converted at once, whatever it holds.
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
+#include "width/ssse3_blocks.h"
 #include "width/sjis_blocks.h"
 #include "width/width.h"
 #include "width/width_fast.h"
@@ -19,6 +21,11 @@
 
 namespace zed {
 namespace {
+
+struct Run {
+  size_t read;
+  uint32_t written;
+};
 
 // What one half-width character becomes given the byte after it: its form, and whether it took
 // that byte as its mark.
@@ -89,12 +96,136 @@ __attribute__((target("sse2"))) size_t CopyUntilKanaSse2(const uint8_t* from, si
   return copied;
 }
 
+// A block of sixteen bytes at once (SSSE3). Each byte of the block that begins a character
+// writes one byte L and, when it widens, a second byte T:
+// - a byte that is no half-width character, and every second byte of a two-byte character,
+//   writes itself;
+// - a half-width character writes the lead and the trail byte of its form;
+// - a base that takes the mark after it writes the lead byte of its form, and the mark writes
+//   the trail byte of the combined form, which is the base's own trail byte plus 1 for the voiced
+//   mark and plus 2 for the semi-voiced one.
+// A base is never a mark, so whether a mark is taken depends on the byte before it alone. The
+// pairs L T of each half block are then closed up by one shuffle that drops the T of every byte
+// that does not widen.
+
+// The trail bytes of KanaTable by byte, as rows for LookUpSsse3.
+constexpr ByteRows MakeKanaTrailRows() {
+  ByteRows rows{};
+  for (unsigned b = kFirstKana; b <= kSemiVoicedMark; ++b)
+    rows[b >> 4][b & 15] = KanaTable[b - kFirstKana].trail;
+  return rows;
+}
+alignas(16) constexpr ByteRows KanaTrailRows = MakeKanaTrailRows();
+
+// The lead byte of a form standing alone is 0x81 for the punctuation (0xA1-0xA5), the prolonged
+// sound mark (0xB0) and the two marks, and 0x83 for every katakana.
+constexpr bool HasPunctuationLead(uint8_t b) {
+  return (b >= 0xA1 && b <= 0xA5) || b == 0xB0 || b == kVoicedMark || b == kSemiVoicedMark;
+}
+// The bases that combine with the voiced mark: 0xB6-0xC4 and 0xCA-0xCE.
+constexpr bool TakesVoicedMark(uint8_t b) {
+  return (b >= kFirstVoicedBase && b <= 0xC4) || IsSemiVoicedBase(b);
+}
+constexpr bool CombinedFormsAreTrailPlusOneAndTwo() {
+  for (unsigned b = kFirstKana; b <= kSemiVoicedMark; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    const FullWidthForm alone = KanaTable[b - kFirstKana];
+    if (alone.lead != (HasPunctuationLead(byte) ? 0x81 : 0x83)) return false;
+    const bool voiced = IsVoicedBase(byte) && VoicedKanaTable[b - kFirstVoicedBase] != kNoForm;
+    if (voiced != TakesVoicedMark(byte)) return false;
+    const FullWidthForm plus_one = {alone.lead, static_cast<uint8_t>(alone.trail + 1)};
+    const FullWidthForm plus_two = {alone.lead, static_cast<uint8_t>(alone.trail + 2)};
+    if (voiced && VoicedKanaTable[b - kFirstVoicedBase] != plus_one) return false;
+    if (IsSemiVoicedBase(byte) && SemiVoicedKanaTable[b - kFirstSemiVoicedBase] != plus_two)
+      return false;
+  }
+  return true;
+}
+static_assert(CombinedFormsAreTrailPlusOneAndTwo());
+
+// Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
+// character, and the input holds at least one byte after the last, the look-ahead of a base in
+// its last place. Each block begins where the one before ended, so that no block waits for the
+// one before it to find where it begins: what passes from one block to the next is whether its
+// first byte is the second byte of a two-byte character or a mark that the base before took
+// (with the combined trail byte that it writes). Of the last block, a last byte that begins a
+// two-byte character or a base that takes the mark after it is left to the caller. Blocks
+// without a half-width character are copied. Each block writes at most thirty-two bytes, of
+// which only the converted ones count.
+__attribute__((target("ssse3"))) Run ConvertBlocksSsse3(const uint8_t* from, size_t count,
+                                                        uint8_t* to) {
+  uint32_t written = 0;
+  uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
+  __m128i took_last = _mm_setzero_si128();  // byte 15: 0xFF when that base took the mark after it
+  __m128i combined_last = _mm_setzero_si128();  // byte 15: the combined trail byte of that base
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t* const block = from + 16 * k;
+    uint8_t* const at = to + written;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
+    if ((static_cast<uint32_t>(_mm_movemask_epi8(x)) | first_is_second) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      written += 16;
+      took_last = _mm_setzero_si128();
+      continue;
+    }
+    // A block that begins with a second byte begins its characters at byte 1.
+    const uint32_t seconds =
+        SecondBytes(LeadBytesSse2(x) >> first_is_second) << first_is_second | first_is_second;
+    const uint32_t kana = KanaBytesSse2(x) & ~seconds & 0xFFFF;
+    first_is_second = seconds >> 16;
+    if (kana == 0) {  // no half-width character, and so no taken mark at byte 0
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      written += 16;
+      took_last = _mm_setzero_si128();
+      continue;
+    }
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
+    const __m128i is_kana = BytesOfBitsSsse3(kana);
+    const __m128i voiced = _mm_and_si128(
+        _mm_or_si128(InRangeSse2(x, kFirstVoicedBase, 0xC4),
+                     InRangeSse2(x, kFirstSemiVoicedBase, kLastSemiVoicedBase)),
+        _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(kVoicedMark))));
+    const __m128i semi_voiced =
+        _mm_and_si128(InRangeSse2(x, kFirstSemiVoicedBase, kLastSemiVoicedBase),
+                      _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(kSemiVoicedMark))));
+    const __m128i takes = _mm_and_si128(is_kana, _mm_or_si128(voiced, semi_voiced));
+    // The marks that the byte before takes, and the combined trail byte each writes: the base's
+    // trail plus 1 or 2.
+    const __m128i taken = _mm_alignr_epi8(takes, took_last, 15);
+    const __m128i trail = LookUpSsse3<0xA, 0xD>(KanaTrailRows, x);
+    const __m128i plus = _mm_or_si128(_mm_and_si128(voiced, _mm_set1_epi8(1)),
+                                      _mm_and_si128(semi_voiced, _mm_set1_epi8(2)));
+    const __m128i with_mark = _mm_add_epi8(trail, _mm_and_si128(takes, plus));
+    const __m128i combined = _mm_alignr_epi8(with_mark, combined_last, 15);
+    took_last = takes;
+    combined_last = with_mark;
+    const __m128i punctuation =
+        _mm_or_si128(_mm_or_si128(InRangeSse2(x, 0xA1, 0xA5), InRangeSse2(x, 0xB0, 0xB0)),
+                     InRangeSse2(x, kVoicedMark, kSemiVoicedMark));
+    const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0x83)),
+                                      _mm_and_si128(punctuation, _mm_set1_epi8(2)));
+    const __m128i kana_l =
+        _mm_or_si128(_mm_and_si128(taken, combined), _mm_andnot_si128(taken, lead));
+    const __m128i l = _mm_or_si128(_mm_and_si128(is_kana, kana_l), _mm_andnot_si128(is_kana, x));
+    const auto widens =
+        kana & ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(takes, taken)));
+    written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
+    written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
+  }
+  // The last byte of the last block, a lead byte or a base that took the mark after the block,
+  // wrote one byte, and is left to the caller.
+  const auto left = first_is_second | static_cast<uint32_t>(_mm_movemask_epi8(took_last)) >> 15;
+  return {16 * count - left, written - left};
+}
+
 }  // namespace
 
 bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
   const bool sse2 = WidthUsesSse2();
+  const bool ssse3 = WidthUsesSsse3();
   uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
   size_t i = 0;
   while (i < n) {
@@ -107,6 +238,16 @@ bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
     const uint32_t last_start = std::min(out.Room() - kWidthReserve, kWidthBatchSize);
     uint32_t w = 0;
     while (i < n && w <= last_start) {
+      // Whole blocks where their last character still starts within last_start (no later than
+      // w + 30), each with the byte after it in the input. A run of bytes below 0x80 is copied
+      // faster by the copy below.
+      if (ssse3 && p[i] >= 0x80 && n - i >= 17 && last_start - w >= 30) {
+        const size_t count = std::min<size_t>((n - i - 1) / 16, (last_start - w - 30) / 32 + 1);
+        const Run run = ConvertBlocksSsse3(p + i, count, batch + w);
+        w += run.written;
+        i += run.read;
+        continue;
+      }
       const uint8_t b = p[i];
       if (IsHalfWidthKana(b)) {
         if (!HasBytes(in, i, 2)) {

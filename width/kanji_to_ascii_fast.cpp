@@ -1,7 +1,11 @@
 // KanjiToAscii with runs of bytes below 0x80, which pass unchanged, copied sixteen at a time,
 // blocks of eight two-byte characters found at once, and the growth checks batched. Output is
-// built in a local batch and put into the work buffer at once.
+// built in a local batch and put into the work buffer at once. With SSSE3 every block of sixteen
+// bytes is converted at once, whatever it holds.
 #include <emmintrin.h>
+#include <tmmintrin.h>
+
+#include <array>
 
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +13,7 @@
 
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
+#include "width/ssse3_blocks.h"
 #include "width/full_width_lookup.h"
 #include "width/sjis_blocks.h"
 #include "width/width.h"
@@ -69,12 +74,115 @@ __attribute__((target("sse2"))) Run NarrowPairsSse2(const uint8_t* from, size_t 
   return run;
 }
 
+// A block of sixteen bytes at once (SSSE3). Each byte of the block that begins a two-byte
+// character held by FullWidthTable writes its ASCII byte, and that character's second byte
+// writes nothing; every other byte writes itself. So the block is one vector of what each byte
+// would write, closed up by a shuffle per half block that drops the second bytes of the
+// narrowed characters.
+
+// The ASCII byte of each trail byte after the lead 0x81, as rows for LookUpSsse3 (every trail
+// of the table after 0x81 lies in 0x40-0x9F).
+constexpr ByteRows MakeAsciiRows81() {
+  ByteRows rows{};
+  for (unsigned t = 0; t < 256; ++t)
+    rows[t >> 4][t & 15] = AsciiOfFullWidth(0x81, static_cast<uint8_t>(t));
+  return rows;
+}
+alignas(16) constexpr ByteRows AsciiRows81 = MakeAsciiRows81();
+constexpr bool TrailsLieInRowsFourToNine(const ByteRows& rows) {
+  for (unsigned h = 0; h < 16; ++h)
+    for (unsigned l = 0; l < 16; ++l)
+      if (rows[h][l] != 0 && (h < 4 || h > 9)) return false;
+  return true;
+}
+static_assert(TrailsLieInRowsFourToNine(AsciiRows81));
+static_assert(AsciiRows81[0x4][0x0] == ' ' && AsciiRows81[0x9][0x7] == '@');
+
+// After the lead 0x82 the table holds the digits and letters in three runs of trails: 0x4F-0x58
+// and 0x60-0x79 are '0'-'9' and 'A'-'Z' at trail - 0x1F, 0x81-0x9A are 'a'-'z' at trail - 0x20.
+constexpr uint8_t AsciiAfter82(uint8_t t) {
+  if ((t >= 0x4F && t <= 0x58) || (t >= 0x60 && t <= 0x79)) return static_cast<uint8_t>(t - 0x1F);
+  if (t >= 0x81 && t <= 0x9A) return static_cast<uint8_t>(t - 0x20);
+  return 0;
+}
+constexpr bool AsciiAfter82MatchesTable() {
+  for (unsigned t = 0; t < 256; ++t)
+    if (AsciiAfter82(static_cast<uint8_t>(t)) != AsciiOfFullWidth(0x82, static_cast<uint8_t>(t)))
+      return false;
+  return true;
+}
+static_assert(AsciiAfter82MatchesTable());
+
+// AsciiAfter82 of every byte of `t`.
+__attribute__((target("sse2"))) inline __m128i AsciiAfter82Sse2(__m128i t) {
+  const __m128i upper = _mm_or_si128(InRangeSse2(t, 0x4F, 0x58), InRangeSse2(t, 0x60, 0x79));
+  const __m128i lower = InRangeSse2(t, 0x81, 0x9A);
+  return _mm_or_si128(_mm_and_si128(upper, _mm_sub_epi8(t, _mm_set1_epi8(0x1F))),
+                      _mm_and_si128(lower, _mm_sub_epi8(t, _mm_set1_epi8(0x20))));
+}
+
+// Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
+// character, and the input holds at least one byte after the last, the second byte of a
+// character that begins in its last place. Each block begins where the one before ended, so that
+// no block waits for the one before it to find where it begins: what passes from one block to
+// the next is whether its first byte is a second byte, and whether that character was narrowed.
+// Of the last block, a last byte that begins a two-byte character is left to the caller. Blocks
+// that narrow nothing are copied. Each block writes at most sixteen bytes, of which only the
+// converted ones count.
+__attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size_t count,
+                                                       uint8_t* to) {
+  uint32_t written = 0;
+  uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
+  uint32_t first_is_dropped = 0;  // 1 when it is the second byte of a narrowed character
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t* const block = from + 16 * k;
+    uint8_t* const at = to + written;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
+    if ((static_cast<uint32_t>(_mm_movemask_epi8(x)) | first_is_second) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      written += 16;
+      continue;
+    }
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
+    // A block that begins with a second byte begins its characters at byte 1.
+    const uint32_t seconds =
+        SecondBytes(LeadBytesSse2(x) >> first_is_second) << first_is_second | first_is_second;
+    // The ASCII byte of the character that would begin at each byte, 0 where there is none.
+    const __m128i ascii = _mm_or_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0x81))),
+                      LookUpSsse3<0x4, 0x9>(AsciiRows81, next)),
+        _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0x82))),
+                      AsciiAfter82Sse2(next)));
+    const uint32_t held =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(ascii, _mm_setzero_si128()))) &
+        ~seconds & 0xFFFF;
+    const uint32_t dropped = (held << 1 | first_is_dropped) & 0xFFFF;
+    first_is_second = seconds >> 16;
+    first_is_dropped = held >> 15;
+    if (held == 0 && dropped == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      written += 16;
+      continue;
+    }
+    const __m128i narrowed = BytesOfBitsSsse3(held);
+    const __m128i out = _mm_or_si128(_mm_and_si128(narrowed, ascii), _mm_andnot_si128(narrowed, x));
+    const uint32_t kept = ~dropped & 0xFFFF;
+    written += PutKeptSsse3(out, kept & 0xFF, at);
+    written += PutKeptSsse3(_mm_srli_si128(out, 8), kept >> 8, to + written);
+  }
+  // The last byte of the last block, when it begins a two-byte character, wrote one byte and is
+  // left to the caller.
+  return {16 * count - first_is_second, written - first_is_second};
+}
+
 }  // namespace
 
 bool KanjiToAsciiFast(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
   const bool sse2 = WidthUsesSse2();
+  const bool ssse3 = WidthUsesSsse3();
   uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
   size_t i = 0;
   while (i < n) {
@@ -87,6 +195,16 @@ bool KanjiToAsciiFast(ByteView in, WorkBuffer& out) {
     const uint32_t last_start = std::min(out.Room() - kWidthReserve, kWidthBatchSize);
     uint32_t w = 0;
     while (i < n && w <= last_start) {
+      // Whole blocks where their last character still starts within last_start (no later than
+      // w + 15), each with the byte after it in the input. A run of bytes below 0x80 is copied
+      // faster by the loop below.
+      if (ssse3 && p[i] >= 0x80 && n - i >= 17 && last_start - w >= 15) {
+        const size_t count = std::min<size_t>((n - i - 1) / 16, (last_start - w - 15) / 16 + 1);
+        const Run run = NarrowBlocksSsse3(p + i, count, batch + w);
+        w += run.written;
+        i += run.read;
+        continue;
+      }
       const uint8_t b = p[i];
       if (b < 0x80) {
         // Each byte is a character of its own, so at most last_start - w + 1 of them may run.

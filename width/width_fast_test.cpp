@@ -56,10 +56,17 @@ void ExpectTwins(const std::string& input) {
       ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
           << f.name << ", offset " << offset << ", input " << Hex(input);
     }
-    // The batches without SSE2, as an i686 processor that lacks it runs them.
+    // The batches with SSE2 alone, and without it, as processors that lack SSSE3 or both run
+    // them.
+    SetWidthSsse3ForTesting(false);
+    for (size_t offset = 0; offset < 16; ++offset) {
+      ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
+          << f.name << " without SSSE3, offset " << offset << ", input " << Hex(input);
+    }
     SetWidthSse2ForTesting(false);
     const Run scalar = RunAt(f.fn, input, 0, true);
     SetWidthSse2ForTesting(true);
+    SetWidthSsse3ForTesting(true);
     ASSERT_EQ(scalar, plain) << f.name << " without SSE2, input " << Hex(input);
     for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at) {
       ASSERT_EQ(RunAt(f.fn, input, fail_at % 16, true, fail_at),
@@ -184,6 +191,69 @@ TEST(WidthFast, OtherByteAtEveryPlaceOfABlock) {
       ExpectTwins(std::string(at, 'a') + other);
     }
   }
+}
+
+// Fast and plain agree at a few offsets, with SSSE3 and with SSE2 alone: for the many inputs of
+// the tests of places, where the place of a character in its block is what varies.
+void ExpectTwinsAtFewOffsets(const std::string& input) {
+  for (const Named& f : kFunctions) {
+    const Run plain = RunAt(f.fn, input, 0, false);
+    for (size_t offset : {0, 1, 15}) {
+      ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
+          << f.name << ", offset " << offset << ", input " << Hex(input);
+    }
+    SetWidthSsse3ForTesting(false);
+    const Run sse2 = RunAt(f.fn, input, 3, true);
+    SetWidthSsse3ForTesting(true);
+    ASSERT_EQ(sse2, plain) << f.name << " without SSSE3, input " << Hex(input);
+  }
+}
+
+TEST(WidthFast, EveryKindOfCharacterAtEveryPlaceOfTwoBlocks) {
+  // Text of each kind that the blocks convert (half-width katakana, bases with their marks,
+  // narrowed and copied two-byte characters, printable ASCII), with one character of another
+  // kind after 0-35 characters of it: so every kind lands at every place of a block, with the
+  // characters before it in both phases, also as the last byte of a block (a lead byte, or a
+  // base whose mark is the first byte of the next block) and as the last byte of the input.
+  const char* const fillers[] = {"B1", "CA", "B6 DE", "82 60", "81 40", "88 9F", "41", "B1 82 60"};
+  const char* const others[] = {
+      "B6 DE", "CA DF", "CE DF", "C5 DE", "B6 DF", "B3 DE", "DE", "DF", "DE DE", "B6 DE DE",
+      "CA DF DF", "82", "82 60", "82 9A", "82 9B", "81 40", "81 97", "81 5F", "83 DE", "8E B6",
+      "82 A0", "E0 40", "FC FC", "0A", "7F", "80", "A0", "FD", "FF", "41", "20"};
+  for (const char* filler_hex : fillers) {
+    const std::string filler = FromHex(filler_hex);
+    for (const char* other_hex : others) {
+      const std::string other = FromHex(other_hex);
+      std::string before;
+      for (size_t at = 0; at < 36; ++at, before += filler) {
+        std::string after;
+        for (int k = 0; k < 20; ++k) after += filler;
+        ExpectTwinsAtFewOffsets(before + other + after);
+        ExpectTwinsAtFewOffsets(before + other);
+      }
+    }
+  }
+}
+
+// Shift_JIS text made of every kind of character the width conversions tell apart, each kind
+// as likely as the others: half-width katakana alone and with marks that are taken or not,
+// full-width ASCII, other two-byte characters (with second bytes that look like ASCII, katakana
+// or marks), ASCII and control bytes.
+std::string Mixture(std::mt19937& rng, size_t chars) {
+  const char* const units[] = {"B1", "DD", "A1", "B0", "B6 DE", "CA DF", "C5 DE", "B6 DF", "DE",
+                               "DF", "82 60", "82 9A", "81 40", "81 49", "81 8F", "82 9B",
+                               "83 40", "88 DE", "E0 B6", "9F 41", "41", "7A", "20", "0A", "7F",
+                               "80", "A0", "FF"};
+  std::string text;
+  for (size_t k = 0; k < chars; ++k) text += FromHex(units[rng() % std::size(units)]);
+  if (rng() % 2 == 0) text += Byte(0x82);  // a lead byte as the last byte
+  return text;
+}
+
+TEST(WidthFast, MixturesOfEveryKind) {
+  std::mt19937 rng(6);
+  for (int round = 0; round < 12; ++round) ExpectTwins(Mixture(rng, 1 + rng() % 2500));
+  ExpectTwins(Mixture(rng, 20000));
 }
 
 TEST(WidthFast, RandomTextOfEveryClass) {

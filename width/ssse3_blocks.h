@@ -1,0 +1,121 @@
+// The pieces the SSSE3 blocks of the width conversions are built from: a table of 256 bytes
+// looked up sixteen bytes at a time, range tests, masks of bits as masks of bytes, and the
+// shuffles that spread a block out to pairs or close it up.
+#pragma once
+
+#include <emmintrin.h>
+#include <tmmintrin.h>
+
+#include <array>
+#include <cstdint>
+
+namespace zed {
+
+// Row h, entry l: the value of byte 0xhl. Each row is one pshufb on the low nibbles, kept for the
+// bytes whose high nibble picks that row.
+using ByteRows = std::array<std::array<uint8_t, 16>, 16>;
+
+// The value of every byte of `x` whose high nibble lies in first_row..last_row; 0 for the others.
+// Only the rows that can hold a value are looked at.
+template <unsigned first_row, unsigned last_row>
+__attribute__((target("ssse3"))) inline __m128i LookUpSsse3(const ByteRows& rows, __m128i x) {
+  static_assert(first_row <= last_row && last_row < 16);
+  const __m128i low = _mm_and_si128(x, _mm_set1_epi8(0x0F));
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F));
+  __m128i found = _mm_setzero_si128();
+  for (unsigned h = first_row; h <= last_row; ++h) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[h].data()));
+    const __m128i picked = _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(h)));
+    found = _mm_or_si128(found, _mm_and_si128(picked, _mm_shuffle_epi8(row, low)));
+  }
+  return found;
+}
+
+// 0xFF in each byte of `x` that lies in first..last (unsigned): x - first is at most
+// last - first.
+__attribute__((target("sse2"))) inline __m128i InRangeSse2(__m128i x, uint8_t first,
+                                                           uint8_t last) {
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(first)));
+  return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(last - first))), d);
+}
+
+// 0xFF in byte k for each bit k of the low sixteen bits of `bits`.
+__attribute__((target("ssse3"))) inline __m128i BytesOfBitsSsse3(uint32_t bits) {
+  const __m128i spread = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)),
+                                          _mm_set_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+}
+
+// A shuffle for each set of eight bits (bit j for byte j), and how many bytes it leaves.
+struct Shuffle {
+  alignas(16) uint8_t from[16];
+};
+using Shuffles = std::array<Shuffle, 256>;
+using ShuffleSizes = std::array<uint8_t, 256>;
+
+namespace ssse3_blocks {
+
+// Spreading: from L0 T0 L1 T1 ... L7 T7 (half a block as pairs) to L0 [T0] L1 [T1] ..., with
+// T_j only where bit j is set (byte j of the half block widens to two bytes).
+constexpr Shuffles MakeSpreadTable() {
+  Shuffles table{};
+  for (unsigned widens = 0; widens < 256; ++widens) {
+    unsigned at = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+      table[widens].from[at++] = static_cast<uint8_t>(2 * j);
+      if ((widens >> j & 1) != 0) table[widens].from[at++] = static_cast<uint8_t>(2 * j + 1);
+    }
+    while (at < 16) table[widens].from[at++] = 0x80;  // nothing; written over by the next bytes
+  }
+  return table;
+}
+// Closing up: the bytes 0-7 whose bit is set, in order.
+constexpr Shuffles MakeCloseUpTable() {
+  Shuffles table{};
+  for (unsigned kept = 0; kept < 256; ++kept) {
+    unsigned at = 0;
+    for (unsigned j = 0; j < 8; ++j)
+      if ((kept >> j & 1) != 0) table[kept].from[at++] = static_cast<uint8_t>(j);
+    while (at < 16) table[kept].from[at++] = 0x80;  // nothing; written over by the next bytes
+  }
+  return table;
+}
+constexpr ShuffleSizes MakeSizes(unsigned base) {
+  ShuffleSizes sizes{};
+  for (unsigned bits = 0; bits < 256; ++bits)
+    sizes[bits] = static_cast<uint8_t>(base + __builtin_popcount(bits));
+  return sizes;
+}
+
+}  // namespace ssse3_blocks
+
+inline constexpr Shuffles SpreadTable = ssse3_blocks::MakeSpreadTable();
+inline constexpr ShuffleSizes SpreadSizes = ssse3_blocks::MakeSizes(8);
+inline constexpr Shuffles CloseUpTable = ssse3_blocks::MakeCloseUpTable();
+inline constexpr ShuffleSizes CloseUpSizes = ssse3_blocks::MakeSizes(0);
+static_assert(SpreadTable[0b101].from[0] == 0 && SpreadTable[0b101].from[1] == 1 &&
+              SpreadTable[0b101].from[2] == 2 && SpreadTable[0b101].from[3] == 4 &&
+              SpreadTable[0b101].from[4] == 5 && SpreadSizes[0b101] == 10);
+static_assert(CloseUpTable[0b1101].from[0] == 0 && CloseUpTable[0b1101].from[1] == 2 &&
+              CloseUpTable[0b1101].from[2] == 3 && CloseUpSizes[0b1101] == 3);
+
+// Puts half a block as pairs L T, with T only for the bytes that widen, at `to` (sixteen bytes
+// written); returns how many count.
+__attribute__((target("ssse3"))) inline uint32_t PutSpreadSsse3(__m128i pairs, uint32_t widens,
+                                                              uint8_t* to) {
+  const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(SpreadTable[widens].from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(pairs, order));
+  return SpreadSizes[widens];
+}
+
+// Puts the kept bytes of the low eight of `bytes`, closed up, at `to` (eight bytes written);
+// returns how many count.
+__attribute__((target("ssse3"))) inline uint32_t PutKeptSsse3(__m128i bytes, uint32_t kept,
+                                                            uint8_t* to) {
+  const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(CloseUpTable[kept].from));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(bytes, order));
+  return CloseUpSizes[kept];
+}
+
+}  // namespace zed
