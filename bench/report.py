@@ -72,11 +72,14 @@ class Run:
     def __init__(self, raw):
         self.calls, self.limits = {}, {}
         self.host = []  # REALBuildString for 64 bytes, at the start and at the end
+        self.beside = {}  # the same, timed right before each case's 64-byte call
         for row in read_tsv(os.path.join(raw, 'zedbench.tsv')):
             if row['what'] == 'call':
                 self.calls[(row['id'], row['size'])] = row
             elif row['what'] == 'limit':
                 self.limits[(row['id'], row['size'])] = row
+            elif row['what'] == 'host' and row['size'] == '64' and row['id'].startswith('beside '):
+                self.beside[row['id'][len('beside '):]] = row
             elif row['what'] == 'host' and row['size'] == '64':
                 self.host.append(row)
             elif row['what'] == 'host':
@@ -164,8 +167,12 @@ def short_strings(run):
         if not row or row['check'] not in OK_CHECKS:
             continue
         t = float(row['median_s'])
-        multiple = t / floor if floor else None
-        rows.append((case, t * 1e9, 1 / t, multiple, None if multiple is None else multiple <= 3))
+        # The floor timed right before the case where there is one, else the run's.
+        beside = run.beside.get(case)
+        base = float(beside['median_s']) if beside else floor
+        multiple = t / base if base else None
+        rows.append((case, t * 1e9, 1 / t, None if base is None else base * 1e9, multiple,
+                     None if multiple is None else multiple <= 3))
     return floor, rows
 
 
@@ -215,10 +222,11 @@ def markdown(run):
     out += ['## Short strings (64 bytes)', '']
     timed = ', '.join(f'{float(row["median_s"]) * 1e9:.1f} ns ({row["id"]})' for row in run.host)
     out += [f'One call of the host\'s "REALBuildString" for 64 bytes, timed at the start of the run and at its end: '
-            f'{timed}; the smaller is the floor here. Target: a call of any function on a 64-byte string costs at '
-            'most three times that.', '']
-    out += [table(['case', 'ns per call', 'calls/s', 'x REALBuildString', 'result'],
-                  [(c, fmt(ns, 1), fmt(cps), fmt(m, 2), verdict(ok)) for c, ns, cps, m, ok in rows]), '']
+            f'{timed}. Its cost drifts with the state of the C runtime\'s heap, so it is timed again right before '
+            'each case (the "REALBuildString" column), and each case is held to that. Target: a call of any '
+            'function on a 64-byte string costs at most three times one call of "REALBuildString".', '']
+    out += [table(['case', 'ns per call', 'calls/s', 'REALBuildString ns', 'x REALBuildString', 'result'],
+                  [(c, fmt(ns, 1), fmt(cps), fmt(b, 1), fmt(m, 2), verdict(ok)) for c, ns, cps, b, m, ok in rows]), '']
 
     out += [f'## Linear growth ({LABELS[MEDIUM]} and {LABELS[LARGE]})', '']
     out += ['Target: the cost per byte of the 32 MiB file within 1.5 times that of the 1 MiB file.', '']

@@ -276,6 +276,8 @@ int main(int argc, char** argv) {
     if (!only.empty() && c.id.find(only) == std::string::npos) continue;
     for (const Size& size : rungs) {
       if (!Listed(sizes, size.name)) continue;
+      // A short string's floor, timed right before it: the C runtime heap's speed drifts over a run.
+      if (size.bytes == short_string.bytes) RunBuildString(out, host, corpus, size, ("beside " + c.id).c_str());
       const Line line = RunCase(host, corpus, c, size);
       wrong += line.check != "plain" && line.check != "plain+python";
       Print(out, line);
