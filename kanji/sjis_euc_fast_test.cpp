@@ -20,12 +20,14 @@
 #include "kanji/kanji_test_util.h"
 #include "kanji/mixed_blocks.h"
 #include "tests/support/run.h"
+#include "tests/support/snapshot_heap.h"
 
 namespace zed {
 namespace {
 
 using testing::Byte;
 using testing::Hex;
+using testing::SnapshotHeap;
 using testing::Unit;
 
 // ---- The lead arithmetic ----
@@ -81,45 +83,10 @@ TEST(MixedBlocks, SameLengthPrefixEndsBeforeTheFirstUnitThatResizes) {
 
 // ---- Fast against plain ----
 
-// A heap that keeps, at every resize, what the old block held: the bytes written so far and the
-// filler that every new byte starts with. Growth before another unit shows as other bytes.
-class SnapshotHeap final : public Heap {
- public:
-  explicit SnapshotHeap(uint32_t fail_at) : fail_at_(fail_at) {}
-  ~SnapshotHeap() { std::free(block_); }
-
-  void* Resize(void* block, uint32_t size) noexcept override {
-    snapshots_.emplace_back(static_cast<const char*>(block), block == nullptr ? 0 : size_);
-    snapshots_.back() += " -> " + std::to_string(size);
-    if (snapshots_.size() == fail_at_) return nullptr;
-    auto* grown = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
-    if (grown == nullptr) return nullptr;
-    std::memset(grown, 0xCD, size);
-    if (block != nullptr) std::memcpy(grown, block, std::min(size_, size));
-    std::free(block_);
-    block_ = grown;
-    size_ = size;
-    return grown;
-  }
-  void Free(void* block) noexcept override {
-    if (block == nullptr) return;
-    std::free(block_);
-    block_ = nullptr;
-  }
-
-  const std::vector<std::string>& snapshots() const { return snapshots_; }
-  bool live() const { return block_ != nullptr; }
-
- private:
-  uint32_t fail_at_;
-  char* block_ = nullptr;
-  uint32_t size_ = 0;
-  std::vector<std::string> snapshots_;
-};
-
 struct Result {
   bool ok;
   std::string bytes;
+  std::vector<uint32_t> sizes;  // every size asked of the heap, in order
   std::vector<std::string> snapshots;
   bool leaked;
   friend bool operator==(const Result&, const Result&) = default;
@@ -132,12 +99,13 @@ Result RunOnce(Converter fn, std::string_view input, size_t offset, bool fast, u
   auto block = std::make_unique<uint8_t[]>(offset + input.size());
   if (!input.empty()) std::memcpy(block.get() + offset, input.data(), input.size());
   SnapshotHeap heap(fail_at);
-  Result result{false, {}, {}, false};
+  Result result{false, {}, {}, {}, false};
   {
     WorkBuffer out(heap);
     result.ok = fn(ByteView(block.get() + offset, input.size()), out);
     if (result.ok) result.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
   }
+  result.sizes = heap.sizes();
   result.snapshots = heap.snapshots();
   result.leaked = heap.live();
   return result;
