@@ -121,6 +121,38 @@ __attribute__((target("sse2"))) inline __m128i AsciiAfter82Sse2(__m128i t) {
                       _mm_and_si128(lower, _mm_sub_epi8(t, _mm_set1_epi8(0x20))));
 }
 
+// Full-width ASCII text is mostly two-byte characters with the leads 0x81 and 0x82, one after
+// another. Sixteen such characters that all narrow, the 32 bytes at `from`, are their sixteen
+// ASCII bytes, found from the sixteen second bytes in one vector: put at `to`, true. False, with
+// nothing put, when any of them is another character (or not a two-byte character at all).
+__attribute__((target("ssse3"))) inline bool NarrowSixteenPairsSsse3(const uint8_t* from,
+                                                                    uint8_t* to) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+  // Each 16-bit lane holds a character: its first byte low, its second byte high.
+  const __m128i low_byte = _mm_set1_epi16(0x00FF);
+  const __m128i leads = _mm_packus_epi16(_mm_and_si128(a, low_byte), _mm_and_si128(b, low_byte));
+  const __m128i trails = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+  const __m128i ascii = _mm_or_si128(
+      _mm_and_si128(_mm_cmpeq_epi8(leads, _mm_set1_epi8(static_cast<char>(0x81))),
+                    LookUpSsse3<0x4, 0x9>(AsciiRows81, trails)),
+      _mm_and_si128(_mm_cmpeq_epi8(leads, _mm_set1_epi8(static_cast<char>(0x82))),
+                    AsciiAfter82Sse2(trails)));
+  // Every ASCII byte of the table lies in 0x01-0x7F; 0 is a character it does not hold.
+  if (_mm_movemask_epi8(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) != 0xFFFF) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), ascii);
+  return true;
+}
+
+// Whether the bytes of `x` at even places (odd places when `odd` is 1) all are 0x81 or 0x82,
+// the leads of full-width ASCII: the cheap test before NarrowSixteenPairsSsse3.
+__attribute__((target("sse2"))) inline bool EvenBytesAre81Or82Sse2(__m128i x, uint32_t odd) {
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(0x81)));
+  const __m128i near = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(1)), d);
+  const uint32_t places = 0x5555u << odd;
+  return (static_cast<uint32_t>(_mm_movemask_epi8(near)) & places) == places;
+}
+
 // Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
 // character, and the input holds at least one byte after the last, the second byte of a
 // character that begins in its last place. Each block begins where the one before ended, so that
@@ -142,6 +174,17 @@ __attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size
     if ((static_cast<uint32_t>(_mm_movemask_epi8(x)) | first_is_second) == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
       written += 16;
+      continue;
+    }
+    // Sixteen characters that all narrow, beginning at byte 0 of the block or, after a narrowed
+    // character's dropped second byte, at byte 1: they write sixteen bytes and leave the block
+    // after the next one beginning as this one does. The 33rd byte they may reach lies in the
+    // input, as the byte after the last block does.
+    if (first_is_dropped == first_is_second && count - k >= 2 &&
+        EvenBytesAre81Or82Sse2(x, first_is_second) &&
+        NarrowSixteenPairsSsse3(block + first_is_second, at)) {
+      written += 16;
+      ++k;
       continue;
     }
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
