@@ -204,7 +204,8 @@ __attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(ascii, _mm_setzero_si128()))) &
         ~seconds & 0xFFFF;
     const uint32_t dropped = (held << 1 | first_is_dropped) & 0xFFFF;
-    look_for_full_width = (seconds >> 1 & ~held) == 0;  // bit k + 1 of seconds: lead byte k begins one
+    // Bit k + 1 of seconds is set for each lead byte k that begins a character.
+    look_for_full_width = (seconds >> 1 & ~held) == 0;
     first_is_second = seconds >> 16;
     first_is_dropped = held >> 15;
     if (held == 0 && dropped == 0) {
