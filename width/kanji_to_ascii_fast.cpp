@@ -52,6 +52,7 @@ inline uint32_t NarrowPair(uint8_t lead, uint8_t trail, uint8_t* to) {
 struct Run {
   size_t read;
   uint32_t written;
+  bool full_width_next = false;  // NarrowBlocksSsse3: stopped before what looks like full width
 };
 
 // Narrows the two-byte characters at `from` into `to`, looking at `count` blocks of sixteen
@@ -121,6 +122,43 @@ __attribute__((target("sse2"))) inline __m128i AsciiAfter82Sse2(__m128i t) {
                       _mm_and_si128(lower, _mm_sub_epi8(t, _mm_set1_epi8(0x20))));
 }
 
+// Full-width ASCII text is mostly two-byte characters with the leads 0x81 and 0x82, one after
+// another. Sixteen such characters that all narrow, 32 bytes, are their sixteen ASCII bytes,
+// found from the sixteen second bytes in one vector. Narrows such groups of sixteen at `from`
+// into `to`, up to `count` of them, and stops before the first group holding another character
+// (or not sixteen two-byte characters at all).
+__attribute__((target("ssse3"))) Run NarrowFullWidthSsse3(const uint8_t* from, size_t count,
+                                                          uint8_t* to) {
+  const __m128i low_byte = _mm_set1_epi16(0x00FF);
+  size_t k = 0;
+  for (; k < count; ++k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32 * k + 16));
+    // Each 16-bit lane holds a character: its first byte low, its second byte high.
+    const __m128i leads =
+        _mm_packus_epi16(_mm_and_si128(a, low_byte), _mm_and_si128(b, low_byte));
+    const __m128i trails = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+    const __m128i ascii = _mm_or_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(leads, _mm_set1_epi8(static_cast<char>(0x81))),
+                      LookUpSsse3<0x4, 0x9>(AsciiRows81, trails)),
+        _mm_and_si128(_mm_cmpeq_epi8(leads, _mm_set1_epi8(static_cast<char>(0x82))),
+                      AsciiAfter82Sse2(trails)));
+    // Every ASCII byte of the table lies in 0x01-0x7F; 0 is a character it does not hold.
+    if (_mm_movemask_epi8(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k), ascii);
+  }
+  return {32 * k, static_cast<uint32_t>(16 * k)};
+}
+
+// Whether the bytes of `x` at even places (odd places when `odd` is 1) all are 0x81 or 0x82,
+// the leads of full-width ASCII: the cheap test before NarrowFullWidthSsse3.
+__attribute__((target("sse2"))) inline bool EvenBytesAre81Or82Sse2(__m128i x, uint32_t odd) {
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(0x81)));
+  const __m128i near = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(1)), d);
+  const uint32_t places = 0x5555u << odd;
+  return (static_cast<uint32_t>(_mm_movemask_epi8(near)) & places) == places;
+}
+
 // Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
 // character, and the input holds at least one byte after the last, the second byte of a
 // character that begins in its last place. Each block begins where the one before ended, so that
@@ -130,7 +168,7 @@ __attribute__((target("sse2"))) inline __m128i AsciiAfter82Sse2(__m128i t) {
 // that narrow nothing are copied. Each block writes at most sixteen bytes, of which only the
 // converted ones count.
 __attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size_t count,
-                                                       uint8_t* to) {
+                                                       uint8_t* to, bool look_for_full_width) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   uint32_t first_is_dropped = 0;  // 1 when it is the second byte of a narrowed character
@@ -143,6 +181,14 @@ __attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
       written += 16;
       continue;
+    }
+    // A block that looks like sixteen characters that all narrow, beginning at byte 0 or, after
+    // a narrowed character's dropped second byte, at byte 1, is left to NarrowFullWidthSsse3.
+    // Text where they do not all narrow (Japanese, whose hiragana have the lead 0x82 as well)
+    // looks again only after a block whose two-byte characters all narrowed.
+    if (look_for_full_width && first_is_dropped == first_is_second &&
+        EvenBytesAre81Or82Sse2(x, first_is_second)) {
+      return {16 * k - first_is_second, written - first_is_second, true};
     }
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
     // A block that begins with a second byte begins its characters at byte 1.
@@ -158,6 +204,8 @@ __attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(ascii, _mm_setzero_si128()))) &
         ~seconds & 0xFFFF;
     const uint32_t dropped = (held << 1 | first_is_dropped) & 0xFFFF;
+    // Bit k + 1 of seconds is set for each lead byte k that begins a character.
+    look_for_full_width = (seconds >> 1 & ~held) == 0;
     first_is_second = seconds >> 16;
     first_is_dropped = held >> 15;
     if (held == 0 && dropped == 0) {
@@ -173,7 +221,7 @@ __attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size
   }
   // The last byte of the last block, when it begins a two-byte character, wrote one byte and is
   // left to the caller.
-  return {16 * count - first_is_second, written - first_is_second};
+  return {16 * count - first_is_second, written - first_is_second, false};
 }
 
 }  // namespace
@@ -185,6 +233,7 @@ bool KanjiToAsciiFast(ByteView in, WorkBuffer& out) {
   const bool ssse3 = WidthUsesSsse3();
   uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
   size_t i = 0;
+  bool look_for_full_width = true;
   while (i < n) {
     // The growth check of the next character, exactly as the plain loop makes it.
     if (!out.Reserve(kWidthReserve)) return false;
@@ -200,9 +249,18 @@ bool KanjiToAsciiFast(ByteView in, WorkBuffer& out) {
       // faster by the loop below.
       if (ssse3 && p[i] >= 0x80 && n - i >= 17 && last_start - w >= 15) {
         const size_t count = std::min<size_t>((n - i - 1) / 16, (last_start - w - 15) / 16 + 1);
-        const Run run = NarrowBlocksSsse3(p + i, count, batch + w);
+        const Run run = NarrowBlocksSsse3(p + i, count, batch + w, look_for_full_width);
         w += run.written;
         i += run.read;
+        look_for_full_width = !run.full_width_next;
+        if (run.full_width_next && n - i >= 32 && last_start - w >= 15) {
+          // Groups of sixteen characters whose last character starts within last_start (no
+          // later than w + 15); the next blocks do not stop before the same bytes again.
+          const size_t groups = std::min<size_t>((n - i) / 32, (last_start - w - 15) / 16 + 1);
+          const Run wide = NarrowFullWidthSsse3(p + i, groups, batch + w);
+          w += wide.written;
+          i += wide.read;
+        }
         continue;
       }
       const uint8_t b = p[i];

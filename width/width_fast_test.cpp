@@ -215,10 +215,12 @@ TEST(WidthFast, EveryKindOfCharacterAtEveryPlaceOfTwoBlocks) {
   // kind after 0-35 characters of it: so every kind lands at every place of a block, with the
   // characters before it in both phases, also as the last byte of a block (a lead byte, or a
   // base whose mark is the first byte of the next block) and as the last byte of the input.
-  const char* const fillers[] = {"B1", "CA", "B6 DE", "82 60", "81 40", "88 9F", "41", "B1 82 60"};
+  const char* const fillers[] = {"B1", "CA", "B6 DE", "82 60", "81 40", "88 9F", "41", "B1 82 60",
+                                "82 9A 81 40 82 4F 81 97"};
   const char* const others[] = {
       "B6 DE", "CA DF", "CE DF", "C5 DE", "B6 DF", "B3 DE", "DE", "DF", "DE DE", "B6 DE DE",
-      "CA DF DF", "82", "82 60", "82 9A", "82 9B", "81 40", "81 97", "81 5F", "83 DE", "8E B6",
+      "CA DF DF", "82", "82 60", "82 9A", "82 9B", "82 4E", "82 59", "82 5F", "82 7A", "82 80",
+      "81 40", "81 97", "81 5F", "83 DE", "8E B6",
       "82 A0", "E0 40", "FC FC", "0A", "7F", "80", "A0", "FD", "FF", "41", "20"};
   for (const char* filler_hex : fillers) {
     const std::string filler = FromHex(filler_hex);
@@ -230,6 +232,33 @@ TEST(WidthFast, EveryKindOfCharacterAtEveryPlaceOfTwoBlocks) {
         for (int k = 0; k < 20; ++k) after += filler;
         ExpectTwinsAtFewOffsets(before + other + after);
         ExpectTwinsAtFewOffsets(before + other);
+      }
+    }
+  }
+}
+
+TEST(WidthFast, FullWidthRunsInBothPhasesOfTheBlocks) {
+  // Full-width ASCII with a one-byte character among it, so that the characters after it begin
+  // at the other place of each pair of bytes, and then one character of another kind (or of the
+  // same kind) at every place of the next two blocks.
+  const std::string eight = FromHex("82 60 81 40 82 9A 82 4F 81 97 82 81 81 49 82 79");
+  const auto wide = [&](size_t chars) {
+    std::string text;
+    while (text.size() < 2 * chars) text += eight;
+    return text.substr(0, 2 * chars);
+  };
+  const char* const ones[] = {"0A", "B1", "41"};
+  const char* const others[] = {"82 60", "81 40", "82 9B", "81 5F", "82 A0", "88 9F", "0A", "B6",
+                                "80", "82"};
+  for (const char* one : ones) {
+    for (const char* other_hex : others) {
+      const std::string other = FromHex(other_hex);
+      for (size_t before = 0; before < 18; before += 3) {
+        for (size_t at = 0; at < 36; ++at) {
+          const std::string text = wide(before) + FromHex(one) + wide(at);
+          ExpectTwinsAtFewOffsets(text + other + wide(20));
+          ExpectTwinsAtFewOffsets(text + other);
+        }
       }
     }
   }
