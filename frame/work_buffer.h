@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace zed {
 
@@ -64,6 +65,18 @@ class WorkBuffer {
     unit_end_ = capacity_;
 #endif
     return Room() / reserve;
+  }
+
+  // Starts a stretch of units that run without a growth check each. The buffer first grows
+  // when the next unit's check would grow it, exactly as Reserve; then a unit of the stretch
+  // may begin while at most the returned number of bytes (Room() - reserve) have been written
+  // since, and the first unit that would begin later grows the buffer before it, as a check per
+  // unit would. Empty when the buffer could not grow. Debug builds count the whole room as
+  // reserved.
+  [[nodiscard]] std::optional<uint32_t> BeginStretch(uint32_t reserve) noexcept {
+    if (!Reserve(reserve)) return std::nullopt;
+    UnitsThatFit(reserve);
+    return Room() - reserve;
   }
 
   void Put(uint8_t b) noexcept {

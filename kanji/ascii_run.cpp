@@ -11,11 +11,9 @@ ZED_SSE2 bool CopyAsciiRun(ByteView in, size_t& pos, AsciiScanner scanner, uint3
   while (pos < in.size()) {
     // Byte j of the run is checked with j bytes more written, so with Room() >= reserve the
     // bytes up to Room() - reserve need no growth and the next one does.
-    if (out.UnitsThatFit(reserve) == 0) {
-      if (!out.Reserve(reserve)) return false;
-      out.UnitsThatFit(reserve);  // the whole room may now be written
-    }
-    const size_t fit = out.Room() - reserve + 1;
+    const std::optional<uint32_t> stretch = out.BeginStretch(reserve);
+    if (!stretch) return false;
+    const size_t fit = size_t{*stretch} + 1;
     const size_t limit = std::min(fit, in.size() - pos);
     const size_t run = scanner.RunLength(in.subspan(pos, limit));
     out.Put(in.data() + pos, static_cast<uint32_t>(run));

@@ -111,10 +111,7 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
       if (!CopyAsciiRun(in, i, ascii, kSjisEucReserve, out)) return false;
       continue;
     }
-    if (out.UnitsThatFit(kSjisEucReserve) == 0) {
-      if (!out.Reserve(kSjisEucReserve)) return false;
-      out.UnitsThatFit(kSjisEucReserve);  // the whole room may now be written
-    }
+    if (!out.BeginStretch(kSjisEucReserve)) return false;  // the whole room may now be written
     uint8_t batch[kBatchBytes];
     uint8_t* w = batch;
     const uint8_t* const end = batch + std::min(out.Room(), kBatchBytes);

@@ -28,11 +28,8 @@ inline constexpr uint32_t kArrayBytes = kBytes + 64;
 // Grows `out` first when the plain loop would grow it before the next unit, and returns the
 // last offset in the stretch at which a unit may still begin; -1 when `out` could not grow.
 [[nodiscard]] inline ptrdiff_t Begin(WorkBuffer& out, uint32_t reserve) noexcept {
-  if (out.UnitsThatFit(reserve) == 0) {
-    if (!out.Reserve(reserve)) return -1;
-    out.UnitsThatFit(reserve);  // the whole room may now be written
-  }
-  return static_cast<ptrdiff_t>(std::min(out.Room() - reserve, kBytes));
+  const std::optional<uint32_t> stretch = out.BeginStretch(reserve);
+  return stretch ? static_cast<ptrdiff_t>(std::min(*stretch, kBytes)) : -1;
 }
 
 // How many units of `size` bytes each may follow from `w` on, the first of which began at or

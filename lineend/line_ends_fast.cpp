@@ -208,12 +208,9 @@ bool ConvertLineEndsFast(ByteView in, LineBreakStyle style, WorkBuffer& out) {
   uint8_t batch[kBatchArraySize];
   Cursor c{in.data(), batch};
   while (c.from < end) {
-    // The growth check of the next unit, exactly as the plain loop makes it.
-    if (!out.Reserve(kLineEndReserve)) return false;
-    // Every later check passes while no more than Room() - reserve bytes were written before
-    // its unit, so those units run without one (debug builds: the whole room is reserved).
-    out.UnitsThatFit(kLineEndReserve);
-    const uint32_t last_start = std::min(out.Room() - kLineEndReserve, kBatchSize);
+    const std::optional<uint32_t> stretch = out.BeginStretch(kLineEndReserve);
+    if (!stretch) return false;
+    const uint32_t last_start = std::min(*stretch, kBatchSize);
     c.to = batch;
     const uint8_t* const batch_from = c.from;
     // Block steps look at the byte before them, so the first unit of the input is made here.

@@ -165,13 +165,9 @@ bool DecodeWith(const DecodeKernel& kernel, ByteView in, WorkBuffer& out) {
   const size_t groups_per_block = kernel.block / kGroupChars;
   size_t i = 0;
   while (n - i >= kernel.block) {
-    // The growth check of the next group, exactly as the plain loop makes it.
-    if (!out.Reserve(kBase64DecodeReserve)) return false;
-    // Every later check passes while no more than Room() - reserve bytes were written before
-    // its group, so that many groups run without one (debug builds: the whole room is
-    // reserved).
-    out.UnitsThatFit(kBase64DecodeReserve);
-    const size_t groups = (out.Room() - kBase64DecodeReserve) / kGroupBytes + 1;
+    const std::optional<uint32_t> stretch = out.BeginStretch(kBase64DecodeReserve);
+    if (!stretch) return false;
+    const size_t groups = *stretch / kGroupBytes + 1;
     const size_t blocks = std::min(groups / groups_per_block, (n - i) / kernel.block);
     const size_t decoded = blocks == 0 ? 0 : kernel.decode(in.data() + i, blocks, out);
     i += decoded * kernel.block;

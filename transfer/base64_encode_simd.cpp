@@ -120,13 +120,9 @@ bool EncodeWith(const EncodeKernel& kernel, ByteView in, WorkBuffer& out) {
   const size_t groups_per_block = kernel.block / kGroupBytes;
   size_t i = 0;
   while (n - i >= kernel.load) {
-    // The growth check of the next group, exactly as the plain loop makes it.
-    if (!out.Reserve(kBase64EncodeReserve)) return false;
-    // Every later check passes while no more than Room() - reserve bytes were written before
-    // its group, so that many groups run without one (debug builds: the whole room is
-    // reserved).
-    out.UnitsThatFit(kBase64EncodeReserve);
-    const size_t groups = (out.Room() - kBase64EncodeReserve) / kGroupChars + 1;
+    const std::optional<uint32_t> stretch = out.BeginStretch(kBase64EncodeReserve);
+    if (!stretch) return false;
+    const size_t groups = *stretch / kGroupChars + 1;
     const size_t blocks =
         std::min(groups / groups_per_block, (n - i - kernel.load) / kernel.block + 1);
     if (blocks == 0) {

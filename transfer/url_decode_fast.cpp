@@ -115,13 +115,10 @@ bool UrlDecodeFast(ByteView in, WorkBuffer& out) {
   uint8_t batch[kUrlBatchSize + kUrlBatchSlack];
   size_t i = 0;
   while (i < n) {
-    // The growth check of the next unit, exactly as the plain loop makes it.
-    if (!out.Reserve(kUrlDecodeReserve)) return false;
-    // Every later check passes while no more than Room() - reserve bytes were written before
-    // its unit, so those units run without one (debug builds: the whole room is reserved).
     // Each unit writes one byte.
-    out.UnitsThatFit(kUrlDecodeReserve);
-    const uint32_t last_start = std::min(out.Room() - kUrlDecodeReserve, kUrlBatchSize);
+    const std::optional<uint32_t> stretch = out.BeginStretch(kUrlDecodeReserve);
+    if (!stretch) return false;
+    const uint32_t last_start = std::min(*stretch, kUrlBatchSize);
     uint32_t w = 0;
     while (i < n && w <= last_start) {
       if (sse2 && n - i >= 32 && last_start - w >= 15) {

@@ -218,12 +218,9 @@ bool UrlEncodeFast(ByteView in, WorkBuffer& out) {
   uint8_t batch[kUrlBatchSize + kUrlBatchSlack];
   size_t i = 0;
   while (i < n) {
-    // The growth check of the next byte, exactly as the plain loop makes it.
-    if (!out.Reserve(kUrlEncodeReserve)) return false;
-    // Every later check passes while no more than Room() - reserve bytes were written before
-    // its byte, so those bytes run without one (debug builds: the whole room is reserved).
-    out.UnitsThatFit(kUrlEncodeReserve);
-    const uint32_t last_start = std::min(out.Room() - kUrlEncodeReserve, kUrlBatchSize);
+    const std::optional<uint32_t> stretch = out.BeginStretch(kUrlEncodeReserve);
+    if (!stretch) return false;
+    const uint32_t last_start = std::min(*stretch, kUrlBatchSize);
     uint32_t w = 0;
     if (ssse3 && last_start >= kBlockLastStart) {
       const Cursor c = EncodeBlocksSsse3({p + i, batch}, from_stop,

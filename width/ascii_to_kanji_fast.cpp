@@ -168,13 +168,9 @@ bool AsciiToKanjiFast(ByteView in, WorkBuffer& out) {
   uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
   size_t i = 0;
   while (i < n) {
-    // The growth check of the next character, exactly as the plain loop makes it.
-    if (!out.Reserve(kWidthReserve)) return false;
-    // Every later check passes while no more than Room() - reserve bytes were written before
-    // its character, so those characters run without one (debug builds: the whole room is
-    // reserved).
-    out.UnitsThatFit(kWidthReserve);
-    const uint32_t last_start = std::min(out.Room() - kWidthReserve, kWidthBatchSize);
+    const std::optional<uint32_t> stretch = out.BeginStretch(kWidthReserve);
+    if (!stretch) return false;
+    const uint32_t last_start = std::min(*stretch, kWidthBatchSize);
     uint32_t w = 0;
     while (i < n && w <= last_start) {
       const uint8_t b = p[i];
