@@ -10,7 +10,7 @@ namespace zed {
 namespace {
 
 // Module-wide state, all null at load. Each callback's address is asked for by name at its first
-// use and kept once found; a null answer is not kept, so the next use asks again. Two threads
+// use and kept once found, until a new resolver comes; a null answer is not kept, so the next use asks again. Two threads
 // that look up the same name at once both store the one answer the resolver gives: the slots are
 // plain 32-bit loads and stores on x86, made atomic only so that C++ sees no data race.
 std::atomic<HostResolver> g_resolver{nullptr};
@@ -80,7 +80,13 @@ void SetHeapForTesting(Heap* heap) noexcept { g_test_heap.store(heap, std::memor
 
 bool HeapIsForTesting() noexcept { return g_test_heap.load(std::memory_order_acquire) != nullptr; }
 
-void SetResolver(HostResolver resolver) noexcept { g_resolver.store(resolver, std::memory_order_release); }
+void SetResolver(HostResolver resolver) noexcept {
+  g_resolver.store(resolver, std::memory_order_release);
+  // The callbacks found through an earlier resolver belong to that host: each is asked for
+  // again, of the new one, at its next use.
+  for (CallbackSlot* slot : {&g_register_method, &g_build_string, &g_get_cstring})
+    slot->address.store(nullptr, std::memory_order_release);
+}
 
 void RegisterMethod(const MethodDefinition* method) noexcept {
   if (auto register_method = Lookup<PluginRegisterMethodFn>(g_register_method)) register_method(method);

@@ -27,7 +27,8 @@ Heap& FrameHeap() noexcept;
 void SetHeapForTesting(Heap* heap) noexcept;
 bool HeapIsForTesting() noexcept;
 
-// Keeps the host's resolver for every later lookup of a callback.
+// Keeps the host's resolver for every later lookup of a callback, and forgets the callbacks
+// found through the one before.
 void SetResolver(HostResolver resolver) noexcept;
 
 // Registers one record through "PluginRegisterMethod" (looked up on first use).

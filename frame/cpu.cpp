@@ -28,14 +28,30 @@ CpuFeatures Detect() noexcept {
   return f;
 }
 
+// The answer as bits, with kKnown set once it has been asked. Threads that get here first all
+// compute the same bits and store them, so no guard is needed. (A function-local static would
+// bring in the threads runtime for its guard, and that runtime takes a TLS index at every load
+// which no unload gives back.)
+constexpr unsigned kKnown = 1, kSse2 = 2, kSsse3 = 4, kAvx2 = 8;
+std::atomic<unsigned> g_cpu{0};
+
+constexpr CpuFeatures FromBits(unsigned bits) { return {(bits & kSse2) != 0, (bits & kSsse3) != 0, (bits & kAvx2) != 0}; }
+// Every answer there can be, indexed by the bits above kKnown.
+constexpr CpuFeatures kFeaturesTable[8] = {FromBits(0),  FromBits(2),  FromBits(4),  FromBits(6),
+                                           FromBits(8),  FromBits(10), FromBits(12), FromBits(14)};
+
 std::atomic<bool> g_fast_paths{true};
 
 }  // namespace
 
 const CpuFeatures& Cpu() noexcept {
-  // Every thread that gets here first computes the same answer; the guard makes that once.
-  static const CpuFeatures features = Detect();
-  return features;
+  unsigned bits = g_cpu.load(std::memory_order_acquire);
+  if (bits == 0) {
+    const CpuFeatures f = Detect();
+    bits = kKnown | (f.sse2 ? kSse2 : 0u) | (f.ssse3 ? kSsse3 : 0u) | (f.avx2 ? kAvx2 : 0u);
+    g_cpu.store(bits, std::memory_order_release);
+  }
+  return kFeaturesTable[bits >> 1];
 }
 
 bool FastPathsEnabled() noexcept { return g_fast_paths.load(std::memory_order_relaxed); }

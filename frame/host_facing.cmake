@@ -1,8 +1,8 @@
 # The host-facing frame (Windows only): the methods' adapters, the string bridge and the entry
 # point, gathered in a library that the DLL and the in-process tests share.
 add_library(zed_frame STATIC bridge.cpp plugin.cpp)
-target_link_libraries(zed_frame PUBLIC zed_buffer zed_lineend zed_kanji zed_width zed_transfer PRIVATE zed_warnings)
-target_compile_options(zed_frame PRIVATE -fno-exceptions -fno-rtti)
+target_link_libraries(zed_frame PUBLIC zed_buffer zed_lineend zed_kanji zed_width zed_transfer
+                      PRIVATE zed_warnings zed_plugin_code)
 
 # zed_version_resource(TARGET DESCRIPTION FILENAME FILETYPE)
 function(zed_version_resource target description filename filetype)
@@ -14,7 +14,7 @@ function(zed_version_resource target description filename filetype)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
 endfunction()
 
-add_library(zedtext SHARED exports.def)
+add_library(zedtext SHARED exports.def dll_main.cpp)
 set_target_properties(zedtext PROPERTIES PREFIX "" OUTPUT_NAME zedtext)
-target_link_libraries(zedtext PRIVATE zed_frame)
+target_link_libraries(zedtext PRIVATE zed_frame zed_warnings zed_plugin_code)
 zed_version_resource(zedtext "ZedText text-conversion plug-in" "zedtext.dll" "VFT_DLL")

@@ -7,11 +7,14 @@
 //   asked for above, so that later steps are answered from that headroom;
 // - a large block (256 KiB and more) lives in address space reserved up front (four times its
 //   size or 256 MiB) and is committed as it grows, so it grows where it is instead of being
-//   copied. Below 256 KiB the C runtime reuses its own memory; above it, it maps fresh pages for
+//   copied; when it outgrows that, the address space right after it is reserved too where it is
+//   free. Below 256 KiB the C runtime reuses its own memory; above it, it maps fresh pages for
 //   each block, which are slow to touch the first time;
 // - when a call is done, its large block is kept for the next call if it holds at most 64 MiB
-//   (one block at most; a larger one goes back to the system at once). At most 64 MiB thus stay
-//   held between calls.
+//   (one block at most; a larger one goes back to the system at once). A block that may be kept
+//   has its first 64 MiB reserved on their own, so keeping it gives back the rest of its address
+//   space. At most 64 MiB of memory and of address space thus stay held between calls, and
+//   unloading the plug-in gives those back too.
 // Every request that asks for more than it needs falls back to the exact size when the larger
 // one fails. The work buffer sees exactly the sizes it asks for; only the block underneath is
 // larger.
@@ -35,6 +38,7 @@ class SystemHeap final : public Heap {
   // For tests: the usable size of a block from Resize, and the bytes kept for the next call.
   static uint32_t UsableSize(const void* block) noexcept;
   static uint64_t KeptBytes() noexcept;
+  static uint64_t KeptAddressSpace() noexcept;
   // Gives the kept block back to the system.
   static void DropKept() noexcept;
 };

@@ -96,6 +96,42 @@ TEST(SystemHeap, ALargeBlockIsKeptForTheNextCall) {
   EXPECT_EQ(SystemHeap::KeptBytes(), 0u);
 }
 
+TEST(SystemHeap, TheKeptBlockHoldsNoMoreAddressSpaceThanTheLimit) {
+  for (uint32_t bytes : {1u << 20, 40u << 20, (64u << 20) - 4096}) {
+    SystemHeap::DropKept();
+    SystemHeap heap;
+    {
+      WorkBuffer out(heap);
+      GrowTo(out, bytes);
+    }
+    EXPECT_GE(SystemHeap::KeptBytes(), bytes) << bytes;
+    EXPECT_LE(SystemHeap::KeptAddressSpace(), SystemHeap::kKeptAtMost) << bytes;
+  }
+  SystemHeap::DropKept();
+  EXPECT_EQ(SystemHeap::KeptAddressSpace(), 0u);
+}
+
+TEST(SystemHeap, TheKeptBlockGrowsWhereItIsPastTheLimit) {
+  SystemHeap::DropKept();
+  SystemHeap heap;
+  const void* first;
+  {
+    WorkBuffer out(heap);
+    first = *GrowTo(out, 2u << 20).begin();
+  }
+  ASSERT_GT(SystemHeap::KeptBytes(), 0u);
+  {
+    // The address space right after the kept block was given back when it was kept, and is
+    // reserved again as the block outgrows its 64 MiB.
+    WorkBuffer out(heap);
+    const auto addresses = GrowTo(out, 100u << 20);
+    EXPECT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(*addresses.begin(), first);
+    EXPECT_TRUE(PatternHolds(out));
+  }
+  EXPECT_EQ(SystemHeap::KeptBytes(), 0u);  // too large to keep
+}
+
 TEST(SystemHeap, BlocksAboveTheLimitGoBackAtOnce) {
   SystemHeap::DropKept();
   SystemHeap heap;
