@@ -9,10 +9,77 @@
 #include <cstring>
 #include <string>
 
+// uint32_t zed_call_with_stack(function, words, count, below): copies the words into a frame
+// whose bottom lies `below` bytes under a 16-byte boundary and calls the function from there.
+// The stack pointer is restored from the frame pointer afterwards, whatever the callee did.
+__asm__(R"(
+    .text
+    .globl _zed_call_with_stack
+_zed_call_with_stack:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %esi
+    pushl %edi
+    movl 16(%ebp), %ecx
+    leal 64(,%ecx,4), %eax
+    movl %esp, %edx
+    subl %eax, %edx
+    andl $-16, %edx
+    subl 20(%ebp), %edx
+    movl %edx, %esp
+    movl %edx, %edi
+    movl 12(%ebp), %esi
+    cld
+    rep movsl
+    call *8(%ebp)
+    leal -8(%ebp), %esp
+    popl %edi
+    popl %esi
+    popl %ebp
+    ret
+
+    .globl _zed_stack_probe
+_zed_stack_probe:
+    movl %esp, %eax
+    ret
+)");
+
+extern "C" uint32_t __cdecl zed_call_with_stack(const void* function, const uint32_t* words, uint32_t count,
+                                                uint32_t below);
+
 namespace zed::host {
 namespace {
 
 std::atomic<StandInHost*> g_current{nullptr};
+
+uint32_t MisalignmentFromEnvironment() {
+  const char* text = std::getenv("ZED_STACK_MISALIGN");
+  const int bytes = text != nullptr ? std::atoi(text) : 0;
+  return bytes == 4 || bytes == 8 || bytes == 12 ? static_cast<uint32_t>(bytes) : 0;
+}
+
+std::atomic<uint32_t> g_misalignment{MisalignmentFromEnvironment()};
+
+bool ThreadsFromEnvironment() {
+  const char* text = std::getenv("ZED_CALL_THREAD");
+  return text != nullptr && text[0] == '1';
+}
+
+std::atomic<bool> g_new_threads{ThreadsFromEnvironment()};
+
+struct ThreadCall {
+  const void* function;
+  const uint32_t* words;
+  uint32_t count;
+  uint32_t below;
+  uint32_t result;
+};
+
+DWORD WINAPI RunThreadCall(void* argument) {
+  auto* call = static_cast<ThreadCall*>(argument);
+  call->result = zed_call_with_stack(call->function, call->words, call->count, call->below);
+  return 0;
+}
 
 constexpr uint32_t kRecordFirstWord = 0x5A45444Fu;  // words the plug-in never reads
 constexpr uint32_t kRecordThirdWord = 0x54455854u;
@@ -170,7 +237,8 @@ bool StandInHost::Load(const std::string& dll_path, std::string* error) {
 
 void StandInHost::Attach(void(__cdecl* entry)(HostResolver)) {
   g_current.store(this);
-  entry(&StandInHost::Resolve);
+  const uint32_t resolver = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&StandInHost::Resolve));
+  CallWithStack(reinterpret_cast<const void*>(entry), &resolver, 1, StackMisalignment());
 }
 
 void StandInHost::Unload() {
@@ -288,17 +356,12 @@ void StandInHost::Log(Event event) {
 }
 
 uint32_t StandInHost::CallWord(const Method& method, HostString value, const std::vector<int32_t>& words) {
-  const auto v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
-  auto w = [&](size_t i) { return i < words.size() ? static_cast<uint32_t>(words[i]) : 0u; };
-  const void* f = method.copy.function;
-  switch (method.args.size()) {
-    case 1: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t)>(f)(v);
-    case 2: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t)>(f)(v, w(0));
-    case 3: return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1));
-    case 4:
-      return reinterpret_cast<uint32_t(__cdecl*)(uint32_t, uint32_t, uint32_t, uint32_t)>(f)(v, w(0), w(1), w(2));
-    default: return 0;
-  }
+  if (method.args.empty() || method.args.size() > 4) return 0;
+  uint32_t arguments[4] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value))};
+  for (size_t i = 1; i < method.args.size(); ++i)
+    arguments[i] = i - 1 < words.size() ? static_cast<uint32_t>(words[i - 1]) : 0u;
+  return CallWithStack(method.copy.function, arguments, static_cast<uint32_t>(method.args.size()),
+                       StackMisalignment());
 }
 
 CallResult StandInHost::Call(const Method& method, HostString value, const std::vector<int32_t>& words) {
@@ -394,6 +457,27 @@ const char* __cdecl StandInHost::GetCString(HostString value) {
   const char* p;
   std::memcpy(&p, record + kRecordTextOffset, 4);
   return p + 1;
+}
+
+uint32_t StackMisalignment() { return g_misalignment.load(std::memory_order_relaxed); }
+void SetStackMisalignment(uint32_t bytes) { g_misalignment.store(bytes & 12, std::memory_order_relaxed); }
+
+bool CallsOnNewThreads() { return g_new_threads.load(std::memory_order_relaxed); }
+void SetCallsOnNewThreads(bool on) { g_new_threads.store(on, std::memory_order_relaxed); }
+
+uint32_t CallWithStack(const void* function, const uint32_t* words, uint32_t count, uint32_t below) {
+  below &= 12;
+  if (!CallsOnNewThreads()) return zed_call_with_stack(function, words, count, below);
+  ThreadCall call{function, words, count, below, 0};
+  HANDLE thread = CreateThread(nullptr, 0, RunThreadCall, &call, 0, nullptr);
+  if (thread == nullptr) {
+    // A call that silently ran elsewhere would prove nothing.
+    std::fprintf(stderr, "stand-in host: CreateThread failed (%lu)\n", GetLastError());
+    std::abort();
+  }
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return call.result;
 }
 
 std::string DefaultPluginPath() {

@@ -130,4 +130,24 @@ class StandInHost {
 // Loads the DLL next to the running program.
 std::string DefaultPluginPath();
 
+// How far below a 16-byte boundary the stack pointer is when the host calls into the plug-in
+// (REALPluginMain and every method): 0, 4, 8 or 12. A caller on 32-bit x86 owes its callee only
+// 4-byte alignment, so a host may call with any of them. The default comes from the environment
+// variable ZED_STACK_MISALIGN (0 when unset), so that every test runs under each.
+uint32_t StackMisalignment();
+void SetStackMisalignment(uint32_t bytes);
+
+// Whether each call into the plug-in is made from a thread of its own, started by CreateThread
+// (whose stack the C++ runtime never touched, as on a host's threads). The default comes from the
+// environment variable ZED_CALL_THREAD ("1": on).
+bool CallsOnNewThreads();
+void SetCallsOnNewThreads(bool on);
+
+// Calls `function` (cdecl) with `count` 32-bit words, the stack pointer `below` bytes (a multiple
+// of 4) under a 16-byte boundary at the call; on a new thread when CallsOnNewThreads().
+uint32_t CallWithStack(const void* function, const uint32_t* words, uint32_t count, uint32_t below);
+
+// A function that returns its own stack pointer on entry, to see what a callee is given.
+extern "C" uint32_t __cdecl zed_stack_probe();
+
 }  // namespace zed::host

@@ -154,3 +154,79 @@ TEST_F(Frame, InputsEndAtAnInaccessiblePage) {
 
 }  // namespace
 }  // namespace zed::testing
+
+namespace zed::testing {
+namespace {
+
+// The stand-in host really calls with the stack it is set to: a probe called the way every
+// method is called sees its stack pointer `below` bytes under a 16-byte boundary at the call
+// (four more below that on entry, for the return address), on this thread and on new ones.
+TEST(StandInHost, CallsWithTheStackMisalignedAsSet) {
+  const uint32_t saved = host::StackMisalignment();
+  const bool saved_threads = host::CallsOnNewThreads();
+  for (bool new_threads : {false, true}) {
+    host::SetCallsOnNewThreads(new_threads);
+    for (uint32_t below : {0u, 4u, 8u, 12u}) {
+      const uint32_t words[3] = {1, 2, 3};
+      const uint32_t esp = host::CallWithStack(reinterpret_cast<const void*>(&host::zed_stack_probe), words, 3, below);
+      EXPECT_EQ((esp + 4 + below) % 16, 0u) << "below " << below << (new_threads ? " on a new thread" : "");
+    }
+  }
+  host::SetCallsOnNewThreads(saved_threads);
+  host::SetStackMisalignment(saved);
+}
+
+// A second host's resolver, with callbacks of its own that count their calls.
+struct SecondHost {
+  static inline std::vector<std::string> asked;
+  static inline int versions = 0, registrations = 0, builds = 0, texts = 0;
+
+  static void __cdecl Version(int32_t) { ++versions; }
+  static void __cdecl Register(const MethodDefinition*) { ++registrations; }
+  static HostString __cdecl Build(const void* bytes, uint32_t count) {
+    ++builds;
+    return host::StandInHost::BuildString(bytes, count);
+  }
+  static const char* __cdecl Text(HostString value) {
+    ++texts;
+    return host::StandInHost::GetCString(value);
+  }
+  static void* __cdecl Resolve(const char* name) {
+    asked.emplace_back(name);
+    const std::string n = name;
+    if (n == "RegisterPluginVersion") return reinterpret_cast<void*>(&Version);
+    if (n == "PluginRegisterMethod") return reinterpret_cast<void*>(&Register);
+    if (n == "REALBuildString") return reinterpret_cast<void*>(&Build);
+    if (n == "StringGetCString") return reinterpret_cast<void*>(&Text);
+    return nullptr;
+  }
+};
+
+TEST_F(Frame, ASecondEntryWithANewResolverReplacesEveryCallback) {
+  Load();
+  Bytes("Zed_CRConvert", "a\nb", {1});  // REALBuildString found through the first resolver
+  Bytes("Zed_CRConvert", "a\nb", {7});  // and StringGetCString
+  host_->ClearEvents();
+
+  const auto entry = reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleA(path_.c_str()), "REALPluginMain"));
+  ASSERT_NE(entry, nullptr);
+  const auto resolver = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&SecondHost::Resolve));
+  host::CallWithStack(entry, &resolver, 1, host::StackMisalignment());
+  EXPECT_EQ(SecondHost::asked, (std::vector<std::string>{"RegisterPluginVersion", "PluginRegisterMethod"}));
+  EXPECT_EQ(SecondHost::versions, 1);
+  EXPECT_EQ(SecondHost::registrations, 11);
+
+  EXPECT_EQ(Bytes("Zed_CRConvert", "a\nb", {1}), "a\r\nb");
+  EXPECT_EQ(Bytes("Zed_CRConvert", "a\nb", {7}), "a\nb");
+  EXPECT_EQ(SecondHost::builds, 2);
+  EXPECT_EQ(SecondHost::texts, 1);
+  EXPECT_EQ(SecondHost::asked.size(), 4u);
+  // The first resolver was asked nothing more and the first host registered nothing more. (Its
+  // string functions did the second host's work, called from the second host's callbacks.)
+  EXPECT_EQ(Count(Event::kLookup), 0u);
+  EXPECT_EQ(Count(Event::kVersion), 0u);
+  EXPECT_EQ(Count(Event::kRegister), 0u);
+}
+
+}  // namespace
+}  // namespace zed::testing
