@@ -111,7 +111,7 @@ TEST(SystemHeap, TheKeptBlockHoldsNoMoreAddressSpaceThanTheLimit) {
   EXPECT_EQ(SystemHeap::KeptAddressSpace(), 0u);
 }
 
-TEST(SystemHeap, TheKeptBlockGrowsWhereItIsPastTheLimit) {
+TEST(SystemHeap, TheKeptBlockGrowsPastTheLimit) {
   SystemHeap::DropKept();
   SystemHeap heap;
   const void* first;
@@ -121,12 +121,13 @@ TEST(SystemHeap, TheKeptBlockGrowsWhereItIsPastTheLimit) {
   }
   ASSERT_GT(SystemHeap::KeptBytes(), 0u);
   {
-    // The address space right after the kept block was given back when it was kept, and is
-    // reserved again as the block outgrows its 64 MiB.
+    // The kept block is taken, and when it outgrows its 64 MiB the address space right after it
+    // (given back when it was kept) is reserved again where it is still free; otherwise the block
+    // moves once.
     WorkBuffer out(heap);
     const auto addresses = GrowTo(out, 100u << 20);
-    EXPECT_EQ(addresses.size(), 1u);
-    EXPECT_EQ(*addresses.begin(), first);
+    EXPECT_LE(addresses.size(), 2u);
+    EXPECT_TRUE(addresses.count(first));
     EXPECT_TRUE(PatternHolds(out));
   }
   EXPECT_EQ(SystemHeap::KeptBytes(), 0u);  // too large to keep
