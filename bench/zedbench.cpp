@@ -19,7 +19,7 @@
 
 #include "bench/byte_calls.h"
 #include "bench/measure.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "frame/system_heap.h"
 #include "frame/work_buffer.h"
 #include "host/stand_in_host.h"
@@ -91,7 +91,7 @@ struct Result {
 bool PlainResult(const Case& c, const std::string& input, Result& result) {
   const auto call = zed::bench::ByteCall::For(c.function, c.args);
   if (!call) return false;
-  zed::SetFastPathsForTesting(false);
+  zed::SetHighestSimdForTesting(zed::SimdLevel::kPlain);
   zed::SystemHeap heap;
   zed::WorkBuffer out(heap);
   result.is_string = call->returns_string();
@@ -99,7 +99,7 @@ bool PlainResult(const Case& c, const std::string& input, Result& result) {
   if (ok && result.is_string) result.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
   out.Release();
   zed::SystemHeap::DropKept();
-  zed::SetFastPathsForTesting(true);
+  zed::SetHighestSimdForTesting(zed::SimdLevel::kAvx2);
   return ok;
 }
 

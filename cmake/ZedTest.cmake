@@ -1,28 +1,26 @@
 # zed_add_test(NAME SOURCES... LIBS libs... [DLL])
-# One test program is two ctest entries (fast paths on, and plain loops only); on the Windows build
+# One test program, run by ctest once for each instruction-set level a function may choose
+# (NAME at the processor's own highest, NAME_plain, NAME_sse2 and NAME_ssse3 with ZED_SIMD set),
+# so that every test holds each level's twins to the same expectations. On the Windows build
 # ctest runs it under Wine through the cross-compiling emulator. A program that calls the DLL
-# (DLL) runs once more for each way a host may call: the stack 0, 4, 8 or 12 bytes under a
-# 16-byte boundary, from this thread or from threads of the system's own.
+# (DLL) is run for each way a host may call instead (zed_add_host_calls): the DLL chooses its
+# level from the processor alone.
 # The names of the entries are left in ${NAME}_TESTS.
 function(zed_add_test name)
     cmake_parse_arguments(ARG "DLL" "" "LIBS" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zed_test_support zed_test_main zed_warnings)
-    set(tests "")
-    foreach(loops "" _plain)
-        if(ARG_DLL)
-            zed_add_host_calls(${name}${loops} ${name} --gtest_brief=1)
-            list(APPEND tests ${${name}${loops}_TESTS})
-        else()
-            add_test(NAME ${name}${loops} COMMAND ${name} --gtest_brief=1)
-            list(APPEND tests ${name}${loops})
-        endif()
-    endforeach()
-    # The same tests once more on the plain loops that every fast path is held to.
-    foreach(test IN LISTS tests)
-        if(test MATCHES "_plain$")
-            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ZED_PLAIN_LOOPS=1)
-        endif()
+    if(ARG_DLL)
+        zed_add_host_calls(${name} ${name} --gtest_brief=1)
+        set(${name}_TESTS ${${name}_TESTS} PARENT_SCOPE)
+        return()
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set(tests ${name})
+    foreach(level plain sse2 ssse3)
+        add_test(NAME ${name}_${level} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${name}_${level} PROPERTIES ENVIRONMENT ZED_SIMD=${level})
+        list(APPEND tests ${name}_${level})
     endforeach()
     set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()

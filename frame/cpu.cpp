@@ -6,7 +6,6 @@
 #include <cpuid.h>
 #endif
 
-#include "frame/fast_paths.h"
 
 namespace zed {
 namespace {
@@ -37,10 +36,19 @@ std::atomic<unsigned> g_cpu{0};
 
 constexpr CpuFeatures FromBits(unsigned bits) { return {(bits & kSse2) != 0, (bits & kSsse3) != 0, (bits & kAvx2) != 0}; }
 // Every answer there can be, indexed by the bits above kKnown.
-constexpr CpuFeatures kFeaturesTable[8] = {FromBits(0),  FromBits(2),  FromBits(4),  FromBits(6),
+constexpr CpuFeatures FeaturesTable[8] = {FromBits(0),  FromBits(2),  FromBits(4),  FromBits(6),
                                            FromBits(8),  FromBits(10), FromBits(12), FromBits(14)};
 
-std::atomic<bool> g_fast_paths{true};
+std::atomic<SimdLevel> g_highest{SimdLevel::kAvx2};
+
+SimdLevel Offered(const CpuFeatures& f) {
+  return f.avx2 && f.ssse3 && f.sse2 ? SimdLevel::kAvx2
+         : f.ssse3 && f.sse2         ? SimdLevel::kSsse3
+         : f.sse2                    ? SimdLevel::kSse2
+                                     : SimdLevel::kPlain;
+}
+
+constexpr const char* LevelNameTable[] = {"plain", "sse2", "ssse3", "avx2"};
 
 }  // namespace
 
@@ -51,10 +59,27 @@ const CpuFeatures& Cpu() noexcept {
     bits = kKnown | (f.sse2 ? kSse2 : 0u) | (f.ssse3 ? kSsse3 : 0u) | (f.avx2 ? kAvx2 : 0u);
     g_cpu.store(bits, std::memory_order_release);
   }
-  return kFeaturesTable[bits >> 1];
+  return FeaturesTable[bits >> 1];
 }
 
-bool FastPathsEnabled() noexcept { return g_fast_paths.load(std::memory_order_relaxed); }
-void SetFastPathsForTesting(bool enabled) noexcept { g_fast_paths.store(enabled, std::memory_order_relaxed); }
+SimdLevel Simd() noexcept {
+  const SimdLevel offered = Offered(Cpu());
+  const SimdLevel highest = g_highest.load(std::memory_order_relaxed);
+  return highest < offered ? highest : offered;
+}
+
+void SetHighestSimdForTesting(SimdLevel highest) noexcept { g_highest.store(highest, std::memory_order_relaxed); }
+
+bool SimdLevelNamed(std::string_view name, SimdLevel& level) noexcept {
+  for (uint8_t k = 0; k < 4; ++k) {
+    if (name == LevelNameTable[k]) {
+      level = static_cast<SimdLevel>(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* SimdLevelName(SimdLevel level) noexcept { return LevelNameTable[static_cast<uint8_t>(level) & 3]; }
 
 }  // namespace zed

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "frame/first_block_heap.h"
 
 #include "tests/support/test_heap.h"
@@ -138,9 +140,25 @@ TEST(WorkBuffer, GrowthThatWouldPass32BitsFails) {
 namespace zed {
 namespace {
 
-TEST(FastPathSwitch, FollowsTheTestEnvironment) {
-  const char* plain = std::getenv("ZED_PLAIN_LOOPS");
-  EXPECT_EQ(FastPathsEnabled(), !(plain != nullptr && plain[0] == '1'));
+// The test setting caps the level every function chooses by, and never raises it above what
+// the processor offers.
+TEST(SimdLevel, TheHighestAllowedCapsWhatTheProcessorOffers) {
+  const SimdLevel was = Simd();
+  SetHighestSimdForTesting(SimdLevel::kAvx2);
+  const SimdLevel offered = Simd();
+  EXPECT_EQ(offered >= SimdLevel::kSse2, Cpu().sse2);
+  EXPECT_EQ(offered >= SimdLevel::kSsse3, Cpu().sse2 && Cpu().ssse3);
+  EXPECT_EQ(offered == SimdLevel::kAvx2, Cpu().sse2 && Cpu().ssse3 && Cpu().avx2);
+  for (SimdLevel ceiling : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kSsse3, SimdLevel::kAvx2}) {
+    SetHighestSimdForTesting(ceiling);
+    EXPECT_EQ(Simd(), std::min(ceiling, offered)) << SimdLevelName(ceiling);
+    SimdLevel named;
+    EXPECT_TRUE(SimdLevelNamed(SimdLevelName(ceiling), named));
+    EXPECT_EQ(named, ceiling);
+  }
+  SimdLevel named;
+  EXPECT_FALSE(SimdLevelNamed("sse4", named));
+  SetHighestSimdForTesting(was);
 }
 
 // The first block on the stack: a buffer that stays within one step asks the heap behind for

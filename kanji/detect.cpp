@@ -1,7 +1,7 @@
 #include "kanji/detect.h"
 
 #include "frame/cpu.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "kanji/ascii_run.h"
 
 namespace zed {
@@ -13,7 +13,7 @@ constexpr bool OpensJisShift(uint8_t b) { return b == 0x24 || b == 0x28 || b == 
 int32_t CheckKanjiCodeEx(ByteView in, bool hkana_sjis, bool hkana_euc, bool priority_euc) {
   bool ambiguous = false;
   size_t i = 0;
-  if (FastPathsEnabled() && Cpu().sse2) {
+  if ((Simd() != SimdLevel::kPlain) && Cpu().sse2) {
     // An ASCII byte other than ESC decides nothing and begins no character: the loop would
     // step over each of them by one.
     i = AsciiPrefixLength(in);

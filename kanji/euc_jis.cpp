@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "kanji/converters.h"
 #include "kanji/encoding.h"
@@ -17,7 +17,7 @@ constexpr uint8_t High(uint8_t b) { return static_cast<uint8_t>(b | 0x80); }
 }  // namespace
 
 bool JisToEuc(ByteView in, WorkBuffer& out) {
-  if (FastPathsEnabled() && Cpu().sse2) return fast::JisToEuc(in, out);
+  if ((Simd() != SimdLevel::kPlain) && Cpu().sse2) return fast::JisToEuc(in, out);
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
   while (i < in.size()) {
@@ -48,7 +48,7 @@ bool JisToEuc(ByteView in, WorkBuffer& out) {
 }
 
 bool EucToJis(ByteView in, WorkBuffer& out) {
-  if (FastPathsEnabled() && Cpu().sse2) return fast::EucToJis(in, out);
+  if ((Simd() != SimdLevel::kPlain) && Cpu().sse2) return fast::EucToJis(in, out);
   using jis_writer::ShiftTo;
   JisMode mode = JisMode::kAscii;
   size_t i = 0;

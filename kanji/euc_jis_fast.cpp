@@ -13,7 +13,7 @@
 #include "kanji/kana_runs.h"
 #include "kanji/pair_blocks.h"
 #include "kanji/sse2.h"
-#include "kanji/stretch.h"
+#include "frame/stretch.h"
 
 namespace zed::fast {
 namespace {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "frame/work_buffer.h"
 #include "kanji/byte_classes.h"
 #include "kanji/converters.h"
@@ -31,7 +31,7 @@ namespace {
 using testing::Hex;
 using testing::SnapshotHeap;
 
-using FastPaths = testing::FastPathsFor;
+using testing::SimdCeiling;
 
 // `bytes` copied to `offset` bytes past a 64-byte boundary, in a block that ends with them.
 class PlacedBytes {
@@ -64,7 +64,7 @@ struct Result {
 };
 
 Result RunConverter(Converter fn, ByteView in, bool fast, uint32_t fail_at) {
-  FastPaths mode(fast);
+  SimdCeiling mode(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
   SnapshotHeap heap(fail_at);
   Result result{false, {}, {}, {}, false};
   {
@@ -389,7 +389,7 @@ TEST(FastPaths, ClosingShiftRoomCheckGrowsAndFails) {
 }
 
 int32_t Detect(ByteView in, int options, bool fast) {
-  FastPaths mode(fast);
+  SimdCeiling mode(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
   return CheckKanjiCodeEx(in, (options & 1) != 0, (options & 2) != 0, (options & 4) != 0);
 }
 

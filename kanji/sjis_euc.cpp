@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "kanji/converters.h"
 #include "kanji/encoding.h"
@@ -12,7 +12,7 @@
 namespace zed {
 
 bool SjisToEuc(ByteView in, WorkBuffer& out) {
-  if (FastPathsEnabled() && Cpu().sse2) return fast::SjisToEuc(in, out);
+  if ((Simd() != SimdLevel::kPlain) && Cpu().sse2) return fast::SjisToEuc(in, out);
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kSjisEucReserve)) return false;
@@ -34,7 +34,7 @@ bool SjisToEuc(ByteView in, WorkBuffer& out) {
 }
 
 bool EucToSjis(ByteView in, WorkBuffer& out) {
-  if (FastPathsEnabled() && Cpu().sse2) return fast::EucToSjis(in, out);
+  if ((Simd() != SimdLevel::kPlain) && Cpu().sse2) return fast::EucToSjis(in, out);
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kSjisEucReserve)) return false;

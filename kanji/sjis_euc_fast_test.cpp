@@ -95,7 +95,7 @@ struct Result {
 // `input` copied to `offset` bytes into a block that ends with it, so that a load past its end
 // is caught by the sanitizers.
 Result RunOnce(Converter fn, std::string_view input, size_t offset, bool fast, uint32_t fail_at) {
-  testing::FastPathsFor mode(fast);
+  testing::SimdCeiling mode(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
   auto block = std::make_unique<uint8_t[]>(offset + input.size());
   if (!input.empty()) std::memcpy(block.get() + offset, input.data(), input.size());
   SnapshotHeap heap(fail_at);

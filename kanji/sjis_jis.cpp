@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "kanji/converters.h"
 #include "kanji/encoding.h"
@@ -13,7 +13,7 @@
 namespace zed {
 
 bool SjisToJis(ByteView in, WorkBuffer& out) {
-  if (FastPathsEnabled() && Cpu().sse2) return fast::SjisToJis(in, out);
+  if ((Simd() != SimdLevel::kPlain) && Cpu().sse2) return fast::SjisToJis(in, out);
   using jis_writer::ShiftTo;
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
@@ -41,7 +41,7 @@ bool SjisToJis(ByteView in, WorkBuffer& out) {
 }
 
 bool JisToSjis(ByteView in, WorkBuffer& out) {
-  if (FastPathsEnabled() && Cpu().sse2) return fast::JisToSjis(in, out);
+  if ((Simd() != SimdLevel::kPlain) && Cpu().sse2) return fast::JisToSjis(in, out);
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
   while (i < in.size()) {

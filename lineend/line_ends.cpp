@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "lineend/line_ends_fast.h"
 
 namespace zed {
@@ -34,7 +34,7 @@ bool ConvertLineEndsPlain(ByteView in, LineBreakStyle style, WorkBuffer& out) {
 }
 
 bool ConvertLineEnds(ByteView in, LineBreakStyle style, WorkBuffer& out) {
-  return FastPathsEnabled() ? ConvertLineEndsFast(in, style, out)
+  return (Simd() != SimdLevel::kPlain) ? ConvertLineEndsFast(in, style, out)
                             : ConvertLineEndsPlain(in, style, out);
 }
 

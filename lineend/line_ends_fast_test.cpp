@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "lineend/line_ends.h"
 #include "tests/support/offset_run.h"
 #include "tests/support/run.h"
@@ -28,7 +28,7 @@ using Run = testing::OffsetRun;
 
 Run RunAt(LineBreakStyle style, const std::string& input, size_t offset, bool fast,
           uint32_t fail_at = 0) {
-  const testing::FastPathsFor fast_paths(fast);
+  const testing::SimdCeiling fast_paths(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
   auto convert = [style](ByteView in, WorkBuffer& out) { return ConvertLineEnds(in, style, out); };
   return testing::RunAtOffset(convert, input, offset, fail_at);
 }

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "transfer/base64.h"
 #include "transfer/base64_fast.h"
 
@@ -32,7 +32,7 @@ bool Base64DecodePlain(ByteView in, WorkBuffer& out) {
 }
 
 bool Base64Decode(ByteView in, WorkBuffer& out) {
-  if (FastPathsEnabled()) {
+  if ((Simd() != SimdLevel::kPlain)) {
     if (Cpu().avx2) return Base64DecodeAvx2(in, out);
     if (Cpu().ssse3) return Base64DecodeSsse3(in, out);
   }

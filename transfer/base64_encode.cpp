@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "transfer/base64.h"
 #include "transfer/base64_fast.h"
 
@@ -32,7 +32,7 @@ bool Base64EncodePlain(ByteView in, WorkBuffer& out) {
 }
 
 bool Base64Encode(ByteView in, WorkBuffer& out) {
-  if (FastPathsEnabled()) {
+  if ((Simd() != SimdLevel::kPlain)) {
     if (Cpu().avx2) return Base64EncodeAvx2(in, out);
     if (Cpu().ssse3) return Base64EncodeSsse3(in, out);
   }

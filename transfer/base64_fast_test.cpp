@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame/cpu.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "tests/support/offset_run.h"
 #include "tests/support/run.h"
 #include "tests/support/test_heap.h"

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "transfer/url.h"
 #include "transfer/url_fast.h"
 
@@ -25,7 +25,7 @@ bool UrlDecodePlain(ByteView in, WorkBuffer& out) {
 }
 
 bool UrlDecode(ByteView in, WorkBuffer& out) {
-  return FastPathsEnabled() ? UrlDecodeFast(in, out) : UrlDecodePlain(in, out);
+  return (Simd() != SimdLevel::kPlain) ? UrlDecodeFast(in, out) : UrlDecodePlain(in, out);
 }
 
 }  // namespace zed

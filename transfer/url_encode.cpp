@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "transfer/url.h"
 #include "transfer/url_fast.h"
 
@@ -24,7 +24,7 @@ bool UrlEncodePlain(ByteView in, WorkBuffer& out) {
 }
 
 bool UrlEncode(ByteView in, WorkBuffer& out) {
-  return FastPathsEnabled() ? UrlEncodeFast(in, out) : UrlEncodePlain(in, out);
+  return (Simd() != SimdLevel::kPlain) ? UrlEncodeFast(in, out) : UrlEncodePlain(in, out);
 }
 
 }  // namespace zed

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "tests/support/offset_run.h"
 #include "tests/support/run.h"
 #include "tests/support/test_heap.h"
@@ -30,7 +30,7 @@ using Run = testing::OffsetRun;
 
 Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
           uint32_t fail_at = 0) {
-  const testing::FastPathsFor fast_paths(fast);
+  const testing::SimdCeiling fast_paths(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
   return testing::RunAtOffset(fn, input, offset, fail_at);
 }
 

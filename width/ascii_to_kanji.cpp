@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "width/width.h"
 #include "width/width_fast.h"
@@ -36,7 +36,7 @@ bool AsciiToKanjiPlain(ByteView in, WorkBuffer& out) {
 }
 
 bool AsciiToKanji(ByteView in, WorkBuffer& out) {
-  return FastPathsEnabled() ? AsciiToKanjiFast(in, out) : AsciiToKanjiPlain(in, out);
+  return (Simd() != SimdLevel::kPlain) ? AsciiToKanjiFast(in, out) : AsciiToKanjiPlain(in, out);
 }
 
 }  // namespace zed

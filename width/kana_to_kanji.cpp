@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "width/width.h"
 #include "width/width_fast.h"
@@ -49,7 +49,7 @@ bool KanaToKanjiPlain(ByteView in, WorkBuffer& out) {
 }
 
 bool KanaToKanji(ByteView in, WorkBuffer& out) {
-  return FastPathsEnabled() ? KanaToKanjiFast(in, out) : KanaToKanjiPlain(in, out);
+  return (Simd() != SimdLevel::kPlain) ? KanaToKanjiFast(in, out) : KanaToKanjiPlain(in, out);
 }
 
 }  // namespace zed

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "width/full_width_lookup.h"
 #include "width/width.h"
@@ -36,7 +36,7 @@ bool KanjiToAsciiPlain(ByteView in, WorkBuffer& out) {
 }
 
 bool KanjiToAscii(ByteView in, WorkBuffer& out) {
-  return FastPathsEnabled() ? KanjiToAsciiFast(in, out) : KanjiToAsciiPlain(in, out);
+  return (Simd() != SimdLevel::kPlain) ? KanjiToAsciiFast(in, out) : KanjiToAsciiPlain(in, out);
 }
 
 }  // namespace zed

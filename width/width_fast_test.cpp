@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "tests/support/offset_run.h"
 #include "tests/support/run.h"
 #include "tests/support/test_heap.h"
@@ -44,7 +44,7 @@ using Run = testing::OffsetRun;
 
 Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
           uint32_t fail_at = 0) {
-  const testing::FastPathsFor fast_paths(fast);
+  const testing::SimdCeiling fast_paths(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
   return testing::RunAtOffset(fn, input, offset, fail_at);
 }
 
@@ -95,7 +95,7 @@ std::string FullWidthText(std::mt19937& rng, size_t chars) {
   for (size_t k = 0; k < chars; ++k) {
     if (k % 37 == 36) text += '\n';
     const uint8_t c = static_cast<uint8_t>(0x20 + rng() % 95);
-    const testing::FastPathsFor plain(false);
+    const testing::SimdCeiling plain(SimdLevel::kPlain);
     text += testing::Convert(AsciiToKanji, Byte(c));
   }
   return text;

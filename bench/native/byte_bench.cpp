@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/byte_calls.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "frame/system_heap.h"
 #include "frame/work_buffer.h"
 
@@ -49,13 +49,13 @@ struct Outcome {
 };
 
 Outcome RunOnce(const ByteCall& call, zed::ByteView in, bool fast) {
-  zed::SetFastPathsForTesting(fast);
+  zed::SetHighestSimdForTesting(fast ? zed::SimdLevel::kAvx2 : zed::SimdLevel::kPlain);
   zed::SystemHeap heap;
   zed::WorkBuffer out(heap);
   Outcome o;
   o.ok = call.Run(in, out, o.integer);
   o.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
-  zed::SetFastPathsForTesting(true);
+  zed::SetHighestSimdForTesting(zed::SimdLevel::kAvx2);
   return o;
 }
 

@@ -2,6 +2,7 @@
 // size (so that a read past its end is caught by the sanitizers).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,23 +10,23 @@
 #include <string_view>
 
 #include "frame/bytes.h"
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 #include "frame/work_buffer.h"
 #include "tests/support/test_heap.h"
 
 namespace zed::testing {
 
-// Sets the fast-path switch for one scope and puts back what it was (a program run on the plain
-// loops alone stays on them).
-class FastPathsFor {
+// Sets the highest instruction-set level for one scope and puts back what was allowed before (a
+// program run at a lower level stays at it).
+class SimdCeiling {
  public:
-  explicit FastPathsFor(bool on) : was_(FastPathsEnabled()) { SetFastPathsForTesting(on); }
-  ~FastPathsFor() { SetFastPathsForTesting(was_); }
-  FastPathsFor(const FastPathsFor&) = delete;
-  FastPathsFor& operator=(const FastPathsFor&) = delete;
+  explicit SimdCeiling(SimdLevel highest) : was_(Simd()) { SetHighestSimdForTesting(std::min(highest, was_)); }
+  ~SimdCeiling() { SetHighestSimdForTesting(was_); }
+  SimdCeiling(const SimdCeiling&) = delete;
+  SimdCeiling& operator=(const SimdCeiling&) = delete;
 
  private:
-  bool was_;
+  SimdLevel was_;
 };
 
 // A copy of `bytes` in a heap block that ends exactly at its last byte.

@@ -1,14 +1,22 @@
-// The main() of every unit-test program. ZED_PLAIN_LOOPS=1 runs the whole program on the plain
-// loops, so that every test holds both twins, fast and plain, to the same expectations.
+// The main() of every unit-test program. ZED_SIMD (plain, sse2, ssse3 or avx2) sets the highest
+// instruction-set level any function may choose, so that every test holds each level's twins
+// to the same expectations; unset, the processor's own highest level runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
-#include "frame/fast_paths.h"
+#include "frame/cpu.h"
 
 int main(int argc, char** argv) {
-  const char* plain = std::getenv("ZED_PLAIN_LOOPS");
-  if (plain != nullptr && plain[0] == '1') zed::SetFastPathsForTesting(false);
+  if (const char* name = std::getenv("ZED_SIMD"); name != nullptr && name[0] != '\0') {
+    zed::SimdLevel level;
+    if (!zed::SimdLevelNamed(name, level)) {
+      std::fprintf(stderr, "ZED_SIMD=%s: not one of plain, sse2, ssse3, avx2\n", name);
+      return 2;
+    }
+    zed::SetHighestSimdForTesting(level);
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
