@@ -29,6 +29,7 @@ ESC $ ) D, so the JIS form has that shift replaced. cases.tsv lists what zedbenc
 benchmarks run, with the expected file where there is one; peers.tsv what the native peers run.
 """
 
+import argparse
 import base64
 import os
 import random
@@ -328,9 +329,10 @@ def write_table(path, rows):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    out = sys.argv[1]
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 usage='python3 bench/corpus.py OUT_DIR')
+    ap.add_argument('out_dir', metavar='OUT_DIR', help='the folder the corpus is written into')
+    out = ap.parse_args().out_dir
     os.makedirs(out, exist_ok=True)
     rng = random.Random(SEED)
     pools = checked_pools()

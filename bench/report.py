@@ -9,6 +9,7 @@ native peers), tool_peers.tsv (Python and nkf), byte_bench-x86_64.json and byte_
 input per second. The chart is written here as plain SVG; nothing beyond Python is needed.
 """
 
+import argparse
 import html
 import json
 import math
@@ -351,9 +352,12 @@ def chart(run, path):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    raw, out = sys.argv[1], sys.argv[2]
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 usage='python3 bench/report.py RAW_DIR OUT_DIR')
+    ap.add_argument('raw', metavar='RAW_DIR')
+    ap.add_argument('out', metavar='OUT_DIR')
+    args = ap.parse_args()
+    raw, out = args.raw, args.out
     os.makedirs(out, exist_ok=True)
     run = Run(raw)
     with open(os.path.join(out, 'results.md'), 'w', encoding='utf-8') as f:

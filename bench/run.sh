@@ -9,6 +9,10 @@
 # Installs what is missing (with sudo when not root), as scripts/setup.sh does for the build:
 # the peers' libraries, nkf and Google Benchmark, for 32-bit x86 too where g++ -m32 can be had.
 set -eu
+case "${1-}" in
+    -h | --help) echo "usage: [ZED_BENCH_SIZES=64,1M] [ZED_BENCH_CPU=N] sh bench/run.sh"; exit 0 ;;
+esac
+[ $# -eq 0 ] || { echo "usage: [ZED_BENCH_SIZES=64,1M] [ZED_BENCH_CPU=N] sh bench/run.sh (it takes no arguments)" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 sizes=${ZED_BENCH_SIZES:-64,1K,64K,1M,32M}

@@ -14,6 +14,7 @@ Each line has the columns zedbench writes, with the peer's name last. The sizes 
 and 32M.
 """
 
+import argparse
 import os
 import statistics
 import subprocess
@@ -95,10 +96,13 @@ def jobs():
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
-        sys.exit(__doc__)
-    corpus_dir, out_path = sys.argv[1], sys.argv[2]
-    sizes = (sys.argv[3] if len(sys.argv) == 4 else '1M,32M').split(',')
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 usage='python3 bench/tool_peers.py CORPUS_DIR OUT.tsv [SIZE,SIZE...]')
+    ap.add_argument('corpus_dir', metavar='CORPUS_DIR')
+    ap.add_argument('out_path', metavar='OUT.tsv')
+    ap.add_argument('sizes', metavar='SIZE,SIZE...', nargs='?', default='1M,32M')
+    args = ap.parse_args()
+    corpus_dir, out_path, sizes = args.corpus_dir, args.out_path, args.sizes.split(',')
     with open(out_path, 'w') as out:
         out.write('what\tid\tsize\tin_bytes\tout_bytes\tcheck\tfirst_s\tmedian_s\tmin_s\tbatch\tsamples\tpeer\n')
         for case, peer, kind, (how, what) in jobs():

@@ -4,8 +4,9 @@
 Each seed is the target's parameter bytes followed by a text: the documented examples of each
 function, and a few texts that carry units across the output's growth steps. Inputs that the
 fuzzers found (named by their SHA-1, as libFuzzer names them) sit beside these and are kept.
-Run from anywhere: python3 fuzz/make_seeds.py
+Run from anywhere: python3 fuzz/make_seeds.py (it takes no arguments)
 """
+import argparse
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -115,6 +116,7 @@ def write(target, seeds, params):
             f.write(params + text)
 
 
+argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter).parse_args()
 write("lineend", LINEEND, PLAIN)
 write("lineend", {"padded-" + k: v for k, v in list(LINEEND.items())[:3]}, PADDED)
 write("kanji", KANJI, PLAIN + b"\x00")

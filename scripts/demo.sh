@@ -2,6 +2,10 @@
 # Builds zedtext.dll and zedhost.exe, then runs the plug-in on the sample texts through the DLL,
 # exactly as the host would call it.
 set -eu
+case "${1-}" in
+    -h | --help) echo "usage: sh scripts/demo.sh"; exit 0 ;;
+esac
+[ $# -eq 0 ] || { echo "usage: sh scripts/demo.sh (it takes no arguments)" >&2; exit 2; }
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 cmake --preset win32 > /dev/null

@@ -2,6 +2,10 @@
 # Installs what building and testing need on Debian or Ubuntu, and nothing when all of it is
 # there already. Safe to run again.
 set -eu
+case "${1-}" in
+    -h | --help) echo "usage: sh scripts/setup.sh"; exit 0 ;;
+esac
+[ $# -eq 0 ] || { echo "usage: sh scripts/setup.sh (it takes no arguments)" >&2; exit 2; }
 
 packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest python3 nkf dos2unix
           g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"

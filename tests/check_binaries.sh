@@ -4,6 +4,12 @@
 # resource; the DLL and every program import only Windows' own DLLs, so they run with nothing
 # installed beside them.
 set -eu
+usage="usage: check_binaries.sh OBJDUMP DLL [EXE...]"
+case "${1-}" in
+    -h | --help) echo "$usage"; exit 0 ;;
+    -*) echo "$usage" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
 objdump=$1
 dll=$2
 shift 2
