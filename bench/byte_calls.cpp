@@ -85,7 +85,7 @@ std::optional<ByteCall> ByteCall::For(std::string_view function, std::span<const
     std::string_view name;
     ByteFunction function;
   };
-  static constexpr Named kByteFunctions[] = {
+  static constexpr Named ByteFunctionTable[] = {
       {"Zed_AsciiToKanji", AsciiToKanji}, {"Zed_KanjiToAscii", KanjiToAscii}, {"Zed_KanaToKanji", KanaToKanji},
       {"Zed_BASE64Encode", Base64Encode}, {"Zed_BASE64Decode", Base64Decode}, {"Zed_URLEncode", UrlEncode},
       {"Zed_URLDecode", UrlDecode},
@@ -105,7 +105,7 @@ std::optional<ByteCall> ByteCall::For(std::string_view function, std::span<const
     call.kind_ = Kind::kCheckEx;
     wanted = 3;
   } else {
-    for (const Named& n : kByteFunctions)
+    for (const Named& n : ByteFunctionTable)
       if (n.name == function) call.function_ = n.function;
     if (call.function_ == nullptr) return std::nullopt;
   }

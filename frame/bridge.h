@@ -35,6 +35,6 @@ void SetResolver(HostResolver resolver) noexcept;
 void RegisterMethod(const MethodDefinition* method) noexcept;
 
 // The records the plug-in registers, in order.
-std::span<const MethodDefinition> MethodTable() noexcept;
+std::span<const MethodDefinition> Methods() noexcept;
 
 }  // namespace zed

@@ -89,7 +89,7 @@ HostString __cdecl Zed_KCConvert(HostString value, int32_t before, int32_t after
 }
 
 // Registered in this order.
-const MethodDefinition kMethodTable[] = {
+const MethodDefinition MethodTable[] = {
     {reinterpret_cast<const void*>(&Zed_CRConvert), nullptr,
      "Zed_CRConvert(Value as String, After As Integer) as String"},
     {reinterpret_cast<const void*>(&Zed_AsciiToKanji), nullptr, "Zed_AsciiToKanji(Value as String) as String"},
@@ -108,7 +108,7 @@ const MethodDefinition kMethodTable[] = {
 
 }  // namespace
 
-std::span<const MethodDefinition> MethodTable() noexcept { return kMethodTable; }
+std::span<const MethodDefinition> Methods() noexcept { return MethodTable; }
 
 }  // namespace zed
 
@@ -119,5 +119,5 @@ extern "C" void __cdecl REALPluginMain(zed::HostResolver resolver) {
     if (auto declare = reinterpret_cast<zed::RegisterPluginVersionFn>(resolver("RegisterPluginVersion")))
       declare(zed::kPluginVersion);
   }
-  for (const zed::MethodDefinition& method : zed::MethodTable()) zed::RegisterMethod(&method);
+  for (const zed::MethodDefinition& method : zed::Methods()) zed::RegisterMethod(&method);
 }

@@ -69,16 +69,16 @@ Digest CRLFReference(Text in) {
 }
 
 Digest Base64Reference(Text in) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char Base64AlphabetTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   Digest d;
   for (size_t i = 0; i < in.size; i += 3) {
     const size_t left = in.size - i;
     const uint32_t a = in.data[i], b = left > 1 ? in.data[i + 1] : 0, c = left > 2 ? in.data[i + 2] : 0;
     const uint32_t group = a << 16 | b << 8 | c;
-    d.Put(kAlphabet[group >> 18]);
-    d.Put(kAlphabet[group >> 12 & 63]);
-    d.Put(left > 1 ? kAlphabet[group >> 6 & 63] : '=');
-    d.Put(left > 2 ? kAlphabet[group & 63] : '=');
+    d.Put(Base64AlphabetTable[group >> 18]);
+    d.Put(Base64AlphabetTable[group >> 12 & 63]);
+    d.Put(left > 1 ? Base64AlphabetTable[group >> 6 & 63] : '=');
+    d.Put(left > 2 ? Base64AlphabetTable[group & 63] : '=');
   }
   return d;
 }
@@ -89,14 +89,14 @@ bool UrlSafe(uint8_t x) {
 }
 
 Digest UrlReference(Text in) {
-  static const char kHex[] = "0123456789ABCDEF";
+  static const char HexDigitTable[] = "0123456789ABCDEF";
   Digest d;
   for (size_t i = 0; i < in.size; ++i) {
     const uint8_t x = in.data[i];
     if (UrlSafe(x)) {
       d.Put(x);
     } else {
-      d.Put('%'), d.Put(kHex[x >> 4]), d.Put(kHex[x & 15]);
+      d.Put('%'), d.Put(HexDigitTable[x >> 4]), d.Put(HexDigitTable[x & 15]);
     }
   }
   return d;
