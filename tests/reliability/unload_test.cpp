@@ -81,44 +81,36 @@ class Unload : public ::testing::Test {
     }
   }
 
+  void ExpectNothingLeftBehind(const char* what, int loads, size_t bytes, int calls);
+
   std::string path_;
 };
 
-TEST_F(Unload, TenThousandLoadsLeaveNothingBehind) {
+// Loads the plug-in `loads` times, each with `calls` calls on `bytes` bytes, after a few loads
+// that let the loader and the runtimes make their own first use of memory; afterwards nothing
+// more is held than before: no memory, no address space, no TLS index.
+void Unload::ExpectNothingLeftBehind(const char* what, int loads, size_t bytes, int calls) {
   host::StandInHost maker;
-  HostString input = maker.MakeInput(100, 'a');
-  for (int i = 0; i < 50; ++i) Cycle(input, 100);  // the loader's and the runtime's own first use
+  HostString input = maker.MakeInput(bytes, 'a');
+  for (int i = 0; i < 3; ++i) Cycle(input, bytes, calls);
   const Footprint before = Measure();
-  for (int i = 0; i < 10'000; ++i) {
-    Cycle(input, 100);
-    if (HasFatalFailure()) return;
-  }
+  for (int i = 0; i < loads && !HasFatalFailure(); ++i) Cycle(input, bytes, calls);
   const Footprint after = Measure();
-  Print("10,000 loads, each with a call", before, after);
+  Print(what, before, after);
   EXPECT_EQ(after.next_tls_index, before.next_tls_index);
   EXPECT_LE(int64_t(after.committed) - int64_t(before.committed), int64_t(kMiB));
   EXPECT_LE(int64_t(after.address_space) - int64_t(before.address_space), int64_t(kMiB));
   maker.FreeInput(input);
 }
 
+TEST_F(Unload, TenThousandLoadsLeaveNothingBehind) {
+  ExpectNothingLeftBehind("10,000 loads, each with a call", 10'000, 100, 1);
+}
+
 TEST_F(Unload, LargeResultsLeaveNothingBehindAfterUnload) {
-  host::StandInHost maker;
-  constexpr size_t kBytes = 10 * kMiB;
-  HostString input = maker.MakeInput(kBytes, 'a');
-  Cycle(input, kBytes);
-  const Footprint before = Measure();
   // Each load's kept block would be a new one: without it given back at unload, the address
-  // space runs out long before the last cycle.
-  for (int i = 0; i < 150; ++i) {
-    Cycle(input, kBytes, 2);
-    if (HasFatalFailure()) return;
-  }
-  const Footprint after = Measure();
-  Print("150 loads, each with two 10 MiB results", before, after);
-  EXPECT_EQ(after.next_tls_index, before.next_tls_index);
-  EXPECT_LE(int64_t(after.committed) - int64_t(before.committed), int64_t(kMiB));
-  EXPECT_LE(int64_t(after.address_space) - int64_t(before.address_space), int64_t(kMiB));
-  maker.FreeInput(input);
+  // space runs out long before the last load.
+  ExpectNothingLeftBehind("150 loads, each with two 10 MiB results", 150, 10 * kMiB, 2);
 }
 
 TEST_F(Unload, BetweenCallsAtMost64MiBStayHeld) {
