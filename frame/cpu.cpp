@@ -62,13 +62,20 @@ const CpuFeatures& Cpu() noexcept {
   return FeaturesTable[bits >> 1];
 }
 
-SimdLevel Simd() noexcept {
+namespace cpu_detail {
+SimdLevel FirstSimd() noexcept {
   const SimdLevel offered = Offered(Cpu());
   const SimdLevel highest = g_highest.load(std::memory_order_relaxed);
-  return highest < offered ? highest : offered;
+  const SimdLevel level = highest < offered ? highest : offered;
+  simd_level.store(static_cast<uint8_t>(level), std::memory_order_relaxed);
+  return level;
 }
+}  // namespace cpu_detail
 
-void SetHighestSimdForTesting(SimdLevel highest) noexcept { g_highest.store(highest, std::memory_order_relaxed); }
+void SetHighestSimdForTesting(SimdLevel highest) noexcept {
+  g_highest.store(highest, std::memory_order_relaxed);
+  cpu_detail::FirstSimd();
+}
 
 bool SimdLevelNamed(std::string_view name, SimdLevel& level) noexcept {
   for (uint8_t k = 0; k < 4; ++k) {

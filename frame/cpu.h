@@ -8,6 +8,7 @@
 // chooses: the highest twin it has at or below Simd(), or the plain loop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -25,9 +26,19 @@ const CpuFeatures& Cpu() noexcept;
 // The instruction-set levels a fast twin may need, each including the ones before it.
 enum class SimdLevel : uint8_t { kPlain, kSse2, kSsse3, kAvx2 };
 
+namespace cpu_detail {
+// The level Simd() answers, or kUnknown before the processor has been asked.
+inline constexpr uint8_t kUnknown = 0xFF;
+inline std::atomic<uint8_t> simd_level{kUnknown};
+SimdLevel FirstSimd() noexcept;
+}  // namespace cpu_detail
+
 // The level every function chooses its twin by: the highest the processor offers, or lower
-// when a test has set a lower ceiling.
-SimdLevel Simd() noexcept;
+// when a test has set a lower ceiling. One load, since every call of every function asks.
+inline SimdLevel Simd() noexcept {
+  const uint8_t level = cpu_detail::simd_level.load(std::memory_order_relaxed);
+  return level != cpu_detail::kUnknown ? static_cast<SimdLevel>(level) : cpu_detail::FirstSimd();
+}
 
 // Tests, fuzzers and benchmarks set the highest level allowed, to run each twin (kPlain: the
 // plain loops alone). The shipped plug-in never calls it.

@@ -3,9 +3,10 @@
 // process exit the system takes everything back anyway, so only FreeLibrary is handled.
 #include <windows.h>
 
+#include "frame/host.h"
 #include "frame/system_heap.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+extern "C" ZED_HOST_ENTRY BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) zed::SystemHeap::DropKept();
   return TRUE;
 }

@@ -31,6 +31,17 @@ using GetCStringFn = const char*(__cdecl*)(HostString value);
 
 inline constexpr int32_t kPluginVersion = 5;
 
+// Marks every function the host calls: the entry point and each registered method (and the
+// DLL's own entry, which the system calls). A 32-bit Windows caller promises its callee a stack
+// aligned to 4 bytes only, so such a function realigns the stack to 16 bytes on entry; all the
+// code it calls may then assume the 16 bytes the compiler keeps from there on, and the SSE
+// loops inside keep every register for their work.
+#if defined(__i386__)
+#define ZED_HOST_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define ZED_HOST_ENTRY
+#endif
+
 }  // namespace zed
 
-extern "C" void __cdecl REALPluginMain(zed::HostResolver resolver);
+extern "C" ZED_HOST_ENTRY void __cdecl REALPluginMain(zed::HostResolver resolver);

@@ -32,7 +32,7 @@ class CallHeap {
 // A failed resize gives an empty string.
 HostString Finish(WorkBuffer& out, bool ok) noexcept { return BuildResult(out, ok ? out.Size() : 0); }
 
-HostString __cdecl Zed_CRConvert(HostString value, int32_t after) noexcept {
+ZED_HOST_ENTRY HostString __cdecl Zed_CRConvert(HostString value, int32_t after) noexcept {
   if (after < 0 || after > 2) return CopyText(value);
   CallHeap heap;
   WorkBuffer out(heap.heap());
@@ -59,26 +59,26 @@ HostString ConvertedOrCopy(HostString value, ByteFunction convert) noexcept {
   return CopyText(value);
 }
 
-HostString __cdecl Zed_AsciiToKanji(HostString value) noexcept { return Converted(TextView(value), AsciiToKanji); }
-HostString __cdecl Zed_KanjiToAscii(HostString value) noexcept { return Converted(TextView(value), KanjiToAscii); }
-HostString __cdecl Zed_KanaToKanji(HostString value) noexcept { return Converted(TextView(value), KanaToKanji); }
+ZED_HOST_ENTRY HostString __cdecl Zed_AsciiToKanji(HostString value) noexcept { return Converted(TextView(value), AsciiToKanji); }
+ZED_HOST_ENTRY HostString __cdecl Zed_KanjiToAscii(HostString value) noexcept { return Converted(TextView(value), KanjiToAscii); }
+ZED_HOST_ENTRY HostString __cdecl Zed_KanaToKanji(HostString value) noexcept { return Converted(TextView(value), KanaToKanji); }
 
-HostString __cdecl Zed_BASE64Encode(HostString value) noexcept { return Converted(TextView(value), Base64Encode); }
-HostString __cdecl Zed_BASE64Decode(HostString value) noexcept { return Converted(TextView(value), Base64Decode); }
-HostString __cdecl Zed_URLEncode(HostString value) noexcept { return ConvertedOrCopy(value, UrlEncode); }
-HostString __cdecl Zed_URLDecode(HostString value) noexcept { return ConvertedOrCopy(value, UrlDecode); }
+ZED_HOST_ENTRY HostString __cdecl Zed_BASE64Encode(HostString value) noexcept { return Converted(TextView(value), Base64Encode); }
+ZED_HOST_ENTRY HostString __cdecl Zed_BASE64Decode(HostString value) noexcept { return Converted(TextView(value), Base64Decode); }
+ZED_HOST_ENTRY HostString __cdecl Zed_URLEncode(HostString value) noexcept { return ConvertedOrCopy(value, UrlEncode); }
+ZED_HOST_ENTRY HostString __cdecl Zed_URLDecode(HostString value) noexcept { return ConvertedOrCopy(value, UrlDecode); }
 
 // A Boolean is a word of which only the low byte counts.
 constexpr bool IsTrue(uint32_t word) { return (word & 0xFF) != 0; }
 
-int32_t __cdecl Zed_KCCheckEx(HostString value, uint32_t hkana_sjis, uint32_t hkana_euc,
-                              uint32_t priority_euc) noexcept {
+ZED_HOST_ENTRY int32_t __cdecl Zed_KCCheckEx(HostString value, uint32_t hkana_sjis, uint32_t hkana_euc,
+                                             uint32_t priority_euc) noexcept {
   return CheckKanjiCodeEx(TextView(value), IsTrue(hkana_sjis), IsTrue(hkana_euc), IsTrue(priority_euc));
 }
 
-int32_t __cdecl Zed_KCCheck(HostString value) noexcept { return CheckKanjiCode(TextView(value)); }
+ZED_HOST_ENTRY int32_t __cdecl Zed_KCCheck(HostString value) noexcept { return CheckKanjiCode(TextView(value)); }
 
-HostString __cdecl Zed_KCConvert(HostString value, int32_t before, int32_t after) noexcept {
+ZED_HOST_ENTRY HostString __cdecl Zed_KCConvert(HostString value, int32_t before, int32_t after) noexcept {
   const ByteView text = TextView(value);
   // The source is settled first, also when After turns out to be out of range.
   const int32_t source = SettleSource(text, before);
@@ -112,7 +112,7 @@ std::span<const MethodDefinition> Methods() noexcept { return MethodTable; }
 
 }  // namespace zed
 
-extern "C" void __cdecl REALPluginMain(zed::HostResolver resolver) {
+extern "C" ZED_HOST_ENTRY void __cdecl REALPluginMain(zed::HostResolver resolver) {
   zed::SetResolver(resolver);
   // Looked up, called at once and not kept.
   if (resolver != nullptr) {

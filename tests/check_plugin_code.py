@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Build checks on the machine code of the plug-in.
 
-usage: check_plugin_code.py OBJDUMP DLL --realigned OBJ --unaligned OBJ
+usage: check_plugin_code.py OBJDUMP DLL --control OBJ
 
-1. No function assumes more than 4-byte stack alignment on entry: an instruction that faults on
-   an unaligned 16- or 32-byte operand (movaps, movdqa, or any legacy SSE instruction with a
-   memory operand) may address the stack (through %esp or %ebp) only in a function that
-   realigns its own frame (and $-16 or $-32, %esp). A host may call with the stack aligned to 4.
-   Two builds of one control function show that the check tells the two apart: --unaligned
-   (compiled assuming a 16-byte aligned stack) must be caught, --realigned must pass.
+1. Every function the host (or the system) calls realigns the stack on entry: REALPluginMain,
+   DllMain and every registered method (named Zed_...). A 32-bit Windows caller promises only
+   4-byte alignment, and the code behind these functions assumes 16 bytes (SSE values in stack
+   slots), which the compiler keeps once the entry has realigned. At least the eleven methods
+   must be found. The control object holds one marked and one unmarked entry: the check must
+   pass the first and catch the second.
 2. The DLL imports no TLS allocation (TlsAlloc, FlsAlloc): nothing frees such an index at unload,
    so each load of the plug-in would use one up.
 """
@@ -17,54 +17,32 @@ import re
 import subprocess
 import sys
 
-# Legacy SSE instructions whose memory operand need not be aligned: scalar, 32- or 64-bit
-# operands, and the unaligned loads and stores.
-UNALIGNED_OK = re.compile(
-    r"^(movups|movupd|movdqu|lddqu|movd|movq|movss|movsd|movlps|movhps|movlpd|movhpd|"
-    r"pinsr[bwdq]|pextr[bwdq]|cvt\w+|u?comis[sd]|insertps|extractps|pmov[sz]x\w+|maskmovdqu|"
-    r"(add|sub|mul|div|min|max|sqrt|rcp|rsqrt|cmp\w*|round)s[sd]|movnti|prefetch\w*|"
-    r"ldmxcsr|stmxcsr|fx\w+|xsave\w*|xrstor\w*)$")
-VEX_ALIGNED = re.compile(r"^(vmovdqa(32|64)?|vmovap[sd]|vmovntdqa?|vmovntp[sd])$")
-STACK_OPERAND = re.compile(r"\(%e[bs]p[,)]")
-VECTOR_REGISTER = re.compile(r"%[xy]mm\d")
-REALIGN = re.compile(r"^and\s+\$0xff+[ef]0,%esp$")
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 INSTRUCTION = re.compile(r"^\s*[0-9a-f]+:\s+(\S+)\s*(.*)$")
+REALIGN = re.compile(r"^and\s+\$0xff+[ef]0,%esp$")
+ENTRY = re.compile(r"\bZed_\w+|^_?REALPluginMain$|^_?DllMain@12$")
+PROLOGUE = 16  # instructions in which the realignment must come
 
 
-def needs_alignment(mnemonic, operands):
-    if not VECTOR_REGISTER.search(operands) or not STACK_OPERAND.search(operands):
-        return False
-    if mnemonic.startswith("v"):
-        return bool(VEX_ALIGNED.match(mnemonic))
-    return not UNALIGNED_OK.match(mnemonic)
-
-
-def aligned_stack_accesses(objdump, path):
-    """(function, instruction) for each aligned stack access in a function that does not realign."""
-    out = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], check=True,
+def entries(objdump, path):
+    """{entry name: whether it realigns in its prologue} for every entry point in `path`."""
+    out = subprocess.run([objdump, "-d", "-C", "--no-show-raw-insn", path], check=True,
                          capture_output=True, text=True).stdout
-    found, function, accesses, realigns = [], None, [], False
-
-    def close():
-        if function is not None and not realigns:
-            found.extend((function, a) for a in accesses)
-
+    found, name, count = {}, None, 0
     for line in out.splitlines():
         m = FUNCTION.match(line)
         if m:
-            close()
-            function, accesses, realigns = m.group(1), [], False
+            entry = ENTRY.search(m.group(1))
+            name, count = (entry.group(0) if entry else None), 0
+            if name is not None:
+                found.setdefault(name, False)
             continue
         m = INSTRUCTION.match(line)
-        if not m or function is None:
+        if not m or name is None:
             continue
-        mnemonic, operands = m.group(1), m.group(2).split("#")[0].strip()
-        if REALIGN.match(f"{mnemonic} {operands}"):
-            realigns = True
-        elif needs_alignment(mnemonic, operands):
-            accesses.append(f"{mnemonic} {operands}")
-    close()
+        count += 1
+        if count <= PROLOGUE and REALIGN.match(f"{m.group(1)} {m.group(2).split('#')[0].strip()}"):
+            found[name] = True
     return found
 
 
@@ -77,23 +55,25 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("objdump")
     parser.add_argument("dll")
-    parser.add_argument("--realigned", required=True, help="the control function built as the plug-in is")
-    parser.add_argument("--unaligned", required=True, help="the control function built assuming 16-byte alignment")
+    parser.add_argument("--control", required=True, help="the object with one marked and one unmarked entry")
     args = parser.parse_args()
-    failed = False
+    failed = []
 
-    if not aligned_stack_accesses(args.objdump, args.unaligned):
-        print(f"FAIL: the check finds no aligned stack access in {args.unaligned}, which has some")
-        failed = True
-    for path in (args.realigned, args.dll):
-        for function, access in aligned_stack_accesses(args.objdump, path):
-            print(f"FAIL: {path}: {function} assumes an aligned stack: {access}")
-            failed = True
-    for name in tls_imports(args.objdump, args.dll):
-        print(f"FAIL: {args.dll} imports {name}: a TLS index that no unload gives back")
-        failed = True
+    control = entries(args.objdump, args.control)
+    if control != {"Zed_ControlMarked": True, "Zed_ControlUnmarked": False}:
+        failed.append(f"the check does not tell the control entries apart: {control}")
+    found = entries(args.objdump, args.dll)
+    methods = [name for name in found if name.startswith("Zed_")]
+    others = {name.lstrip("_") for name in found if not name.startswith("Zed_")}
+    if len(methods) < 11 or others != {"REALPluginMain", "DllMain@12"}:
+        failed.append(f"{args.dll}: not every entry point was found: {sorted(found)}")
+    failed += [f"{args.dll}: {name} does not realign the stack on entry" for name, ok in sorted(found.items()) if not ok]
+    failed += [f"{args.dll} imports {name}: a TLS index that no unload gives back" for name in tls_imports(args.objdump, args.dll)]
+
+    for message in failed:
+        print("FAIL:", message)
     if not failed:
-        print("plug-in code ok: no function assumes more than 4-byte stack alignment; no TLS allocated")
+        print(f"plug-in code ok: {len(found)} entry points realign the stack; no TLS allocated")
     return 1 if failed else 0
 
 

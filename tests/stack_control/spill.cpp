@@ -1,12 +1,10 @@
-// A function that keeps SSE values in stack slots, compiled twice by the build check: as every
-// object of the plug-in is (it must realign its frame) and assuming a 16-byte aligned stack (the
-// check must find its aligned stack accesses), so that the check is seen to catch what it is for.
-#include <emmintrin.h>
+// Two entry points that hand over to code which assumes a 16-byte aligned stack, for the build
+// check: one marked as every function the host calls is marked (it realigns the stack), one not
+// (the check must catch it), so that the check is seen to tell them apart.
+#include "frame/host.h"
 
-void Sink(__m128i* values);
+int Inner(int a);
 
-__m128i Spill(__m128i a) {
-  __m128i values[2] = {a, _mm_add_epi8(a, a)};
-  Sink(values);
-  return _mm_and_si128(values[0], values[1]);
-}
+extern "C" ZED_HOST_ENTRY int __cdecl Zed_ControlMarked(int a) { return Inner(a) + 1; }
+
+extern "C" int __cdecl Zed_ControlUnmarked(int a) { return Inner(a) + 1; }
