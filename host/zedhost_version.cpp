@@ -94,16 +94,16 @@ std::string VersionLine(const std::string& name, const VersionStrings& v) {
 
 int PrintVersions(const std::string& plugin) {
   VersionStrings own;
-  if (ReadVersionStrings(nullptr, own)) std::printf("%s\n", VersionLine("zedhost.exe", own).c_str());
-  else std::printf("zedhost.exe: no version resource\n");
-  HMODULE module = LoadLibraryExA(plugin.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (ReadVersionStrings(nullptr, own)) Print(VersionLine("zedhost.exe", own) + "\n");
+  else Print("zedhost.exe: no version resource\n");
+  HMODULE module = LoadLibraryExW(Wide(plugin).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (module == nullptr) return Fail("cannot read " + plugin + ": " + LastError());
   VersionStrings dll;
   const bool found = ReadVersionStrings(module, dll);
   FreeLibrary(module);
   if (!found) return Fail(plugin + " has no version resource");
-  std::printf("%s (%s)\n", VersionLine(BaseName(plugin), dll).c_str(), FullPath(plugin).c_str());
-  return 0;
+  Print(VersionLine(BaseName(plugin), dll) + " (" + FullPath(plugin) + ")\n");
+  return FinishOutput() ? 0 : Fail("cannot write standard output");
 }
 
 }  // namespace zedhost
