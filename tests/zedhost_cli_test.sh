@@ -316,6 +316,20 @@ URLEncode of safe bytes       |0|abc-._*@|Zed_URLEncode
 URLDecode without escapes     |0|a+b%%4|Zed_URLDecode
 ROWS
 
+# A real out-of-memory answer: Zed_URLEncode of 512 MiB of spaces needs 1.5 GiB for its result
+# twice over, more than the 4 GiB of a 32-bit process hold beside the input, and gives its input
+# unchanged. zedhost reports it and writes nothing; 64 MiB of the same is converted.
+head -c $((512 * 1024 * 1024)) /dev/zero | tr '\0' ' ' > "$work/spaces.txt"
+zedhost Zed_URLEncode --in "$work/spaces.txt" --out "$work/spaces.out" < /dev/null 2> "$work/err"
+check "a real out-of-memory answer exits 1" test $? -eq 1
+check "and is reported" grep -q "out of memory: Zed_URLEncode gave its out-of-memory answer for .*spaces.txt, 536870912 bytes (512.0 MiB); nothing was written" "$work/err"
+check "and nothing is written" test ! -e "$work/spaces.out"
+head -c $((64 * 1024 * 1024)) "$work/spaces.txt" > "$work/spaces64.txt"
+rm -f "$work/spaces.txt"
+zedhost Zed_URLEncode --in "$work/spaces64.txt" --out "$work/spaces.out" < /dev/null 2> "$work/err"
+check "64 MiB is encoded" test "$(stat -c %s "$work/spaces.out" 2> /dev/null)" = $((3 * 64 * 1024 * 1024))
+rm -f "$work/spaces64.txt" "$work/spaces.out"
+
 # ---------------------------------------------------------------------------------------------
 # --in-place keeps what the file is: its mode, a read-only file unless --force, a symlink
 # unless --follow-symlinks, hard links (written in place, and said so).
