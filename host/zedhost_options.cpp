@@ -30,7 +30,7 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string&) { return o.in_place = true, std::string(); }},
     {"force", 0, nullptr, "also convert binary files of a folder, and read-only files in place",
      [](Options& o, const std::string&) { return o.force = true, std::string(); }},
-    {"follow-symlinks", 0, nullptr, "--in-place: write through a symbolic link to its target instead of skipping it",
+    {"follow-symlinks", 0, nullptr, "--in-place: convert a symbolic link's target instead of skipping the link",
      [](Options& o, const std::string&) { return o.follow_symlinks = true, std::string(); }},
     {"json", 0, nullptr, "guess: write JSON",
      [](Options& o, const std::string&) { return o.json = true, std::string(); }},
