@@ -211,7 +211,9 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string
       name += BaseName(path);
       name += ".zedhost-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
       temp = Wide(Join(dir, name));
-      file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      // Shared for deletion, so that the Ctrl-C handler can remove it while it is written.
+      file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
       if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) return error = "cannot write " + path + ": " + LastError(), false;

@@ -416,7 +416,7 @@ printf 'a' | zedhost --plugin "$work/名前/プラグイン.dll" Zed_URLEncode >
 check "--plugin with a Japanese name" test "$(cat "$work/line")" = a
 
 # ---------------------------------------------------------------------------------------------
-# Ctrl-C (SIGINT) while a large file is converted: exit 130, no temporary file, no target.
+# Ctrl-C (SIGINT) while a large result is being written: exit 130, and the temporary file is gone.
 cd "$work"
 mkdir "$work/int"
 head -c $((200 * 1024 * 1024)) /dev/zero | tr '\0' ' ' > "$work/int/big.txt"
@@ -424,16 +424,20 @@ head -c $((200 * 1024 * 1024)) /dev/zero | tr '\0' ' ' > "$work/int/big.txt"
 python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp(sys.argv[1], sys.argv[1:])' \
     "$run" "$prefix" "$bin/zedhost.exe" Zed_URLEncode --out-dir "$work/int/out" "$work/int/big.txt" < /dev/null 2> "$work/err" &
 pid=$!
-sleep 1.5
+tries=0
+while [ $tries -lt 400 ] && ! ls -A "$work/int/out" 2> /dev/null | grep -q '\.tmp$'; do
+    sleep 0.05
+    tries=$((tries + 1))
+done
 kill -INT $pid
 wait $pid
 status=$?
-if [ $status -eq 0 ]; then
-    echo "SKIP Ctrl-C: the conversion ended before the signal"
+if [ $tries -ge 400 ]; then
+    echo "SKIP Ctrl-C: no temporary file was seen"
 else
     check "Ctrl-C exits 130" test $status -eq 130
     check "Ctrl-C says so" grep -q "interrupted" "$work/err"
-    check "Ctrl-C leaves no temporary file" test -z "$(ls -A "$work/int/out" 2> /dev/null)"
+    check "Ctrl-C removes the temporary file" test -z "$(ls -A "$work/int/out" 2> /dev/null)"
 fi
 rm -rf "$work/int"
 
