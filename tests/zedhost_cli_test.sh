@@ -414,6 +414,10 @@ check "a missing Japanese name is named in UTF-8" grep -q "cannot read ない.tx
 cp "$bin/zedtext.dll" "$work/名前/プラグイン.dll"
 printf 'a' | zedhost --plugin "$work/名前/プラグイン.dll" Zed_URLEncode > "$work/line" 2> "$work/err"
 check "--plugin with a Japanese name" test "$(cat "$work/line")" = a
+mkdir "$work/名前/道具"
+cp "$bin/zedhost.exe" "$bin/zedtext.dll" "$work/名前/道具/"
+printf 'a b' | "$run" "$prefix" "$work/名前/道具/zedhost.exe" Zed_URLEncode > "$work/line" 2> "$work/err"
+check "zedhost in a folder with a Japanese name finds the DLL beside it" test "$(cat "$work/line")" = a%20b
 
 # ---------------------------------------------------------------------------------------------
 # Ctrl-C (SIGINT) while a large result is being written: exit 130, and the temporary file is gone.
