@@ -200,12 +200,15 @@ def basic_string(expr, variables, where):
         pos += 1
 
 
-def basic_argument(text, where):
+def basic_argument(text, variables, where):
+    """An Integer or Boolean argument: a literal, or an Integer variable set by an earlier call."""
     t = text.strip()
     if t.lower() in ("true", "false"):
         return t.lower()
     if re.fullmatch(r"-?\d+", t):
         return t
+    if isinstance(variables.get(t), int):
+        return str(variables[t])
     raise SystemExit(f"{where}: BASIC argument the check cannot read: {t!r}")
 
 
@@ -253,7 +256,7 @@ def run_basic(block, zedhost, integer_names):
         name, arg_text = call.groups()
         parts = basic_split(arg_text)
         value = basic_string(parts[0].strip(), variables, where)
-        args = [basic_argument(p, where) for p in parts[1:]]
+        args = [basic_argument(p, variables, where) for p in parts[1:]]
         if (name in integer_names) != (type_.lower() == "integer"):
             raise SystemExit(f"{where}: {name} does not return {type_}")
         status, out, err = zedhost.call(name, args, value)
