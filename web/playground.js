@@ -162,7 +162,7 @@ function unitText(bytes, u, code) {
     if (b === 0x0a) return "LF";
     if (b === 0x0d) return "CR";
     if (b === 0x09) return "TAB";
-    if (b === 0x20) return "␠";
+    if (b === 0x20) return "SP";
     return b < 0x20 || b === 0x7f ? "·" : String.fromCharCode(b);
   }
   if (code === 1) {
