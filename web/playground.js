@@ -326,7 +326,7 @@ function parseHex(text) {
 const $ = (id) => document.getElementById(id);
 const state = { input: new Uint8Array(0), name: "input", option: 3, output: new Uint8Array(0), outputName: "output.bin" };
 
-const SAMPLE_TEXT = "日本語のテキスト：ｶﾀｶﾅ（半角）、ＡＢＣ全角とASCII。\r\n第２行\r\n";
+const SAMPLE_TEXT = "Sample: 日本語のテキスト：ｶﾀｶﾅ（半角）、ＡＢＣ全角とASCII。\r\n第２行\r\n";
 function sample(kind) {
   switch (kind) {
     case "sjis": return encodeTyped(SAMPLE_TEXT, 0).bytes;

@@ -66,7 +66,11 @@ try {
     // The Shift_JIS sample, converted to EUC-JP with detection, as a user would see it first.
     await page.evaluate(() => window.zedPlayground.selectFunction("Zed_KCConvert", [-1, 2]));
     await page.screenshot({ path: join(opts.shots, "playground.png"), fullPage: true });
-    await page.screenshot({ path: join(opts.shots, "playground-top.png"), clip: { x: 0, y: 0, width: 1280, height: 900 } });
+    // The README's picture: from the top to the end of the function's output, a little narrower.
+    await page.setViewport({ width: 1100, height: 900 });
+    const end = await page.evaluate(() => document.getElementById("function-section").getBoundingClientRect().bottom + window.scrollY + 8);
+    await page.screenshot({ path: join(opts.shots, "playground-readme.png"), clip: { x: 0, y: 0, width: 1100, height: Math.ceil(end) } });
+    await page.setViewport({ width: 1280, height: 900 });
     // Half-width katakana: the trap of detection, with the scan of HkanaSJIS shown.
     await page.click('[data-sample="kana"]');
     await page.evaluate(() => { window.zedPlayground.selectOptionSet(4); window.zedPlayground.selectFunction("Zed_KanaToKanji", []); });
