@@ -1,7 +1,6 @@
 // Base64's SSSE3 and AVX2 blocks are written with x86 intrinsics that emscripten does not carry
-// (it has no AVX2), so the page is built without them. Base64Encode and Base64Decode choose
-// these only when Cpu() reports the extension, which it never does on WebAssembly; should they
-// be chosen, they give the plain loops' bytes.
+// (it has no AVX2), so the page is built without them: Base64Encode and Base64Decode, which
+// choose these when Cpu() reports the extension (SSSE3 on WebAssembly), run the plain loops.
 #include "transfer/base64_fast.h"
 
 namespace zed {

@@ -541,6 +541,7 @@ function wire() {
   $("decode-as").addEventListener("change", renderFunction);
   $("read-as").addEventListener("change", render);
   $("download").addEventListener("click", download);
+  $("fast-paths").addEventListener("change", (ev) => { zed._zed_set_fast_paths(ev.target.checked ? 1 : 0); render(); });
   $("legend").append(...UNIT_CLASSES.map(([c, t]) => {
     const s = document.createElement("span");
     s.className = "u-" + c;
@@ -632,4 +633,5 @@ window.zedPlayground = {
     renderFunction();
   },
   selectOptionSet(k) { state.option = k; showScan(); },
+  setFastPaths(on) { zed._zed_set_fast_paths(on ? 1 : 0); $("fast-paths").checked = !!on; },
 };

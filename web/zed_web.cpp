@@ -9,6 +9,7 @@
 #include <emscripten/emscripten.h>
 
 #include "frame/bytes.h"
+#include "frame/fast_paths.h"
 #include "frame/work_buffer.h"
 #include "kanji/byte_classes.h"
 #include "kanji/converters.h"
@@ -229,5 +230,8 @@ EMSCRIPTEN_KEEPALIVE const Explanation* zed_explain(int32_t hkana_sjis, int32_t 
   return &g_explanation;
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* zed_steps() { return g_steps; }
+
+// Every fast path (WebAssembly SIMD) on, or only the plain loops they are held to.
+EMSCRIPTEN_KEEPALIVE void zed_set_fast_paths(int32_t on) { SetFastPathsForTesting(on != 0); }
 
 }  // extern "C"

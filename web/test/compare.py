@@ -184,27 +184,38 @@ def corpus_timing(a, here):
     cases, keys = [], []
     with open(os.path.join(a.corpus, "cases.tsv")) as f:
         for line in f:
-            label, name, args, source, _ = line.rstrip("\n").split("\t")
+            label, name, args, source, expected = line.rstrip("\n").split("\t")
             for size in ("1K", "64K"):
                 with open(os.path.join(a.corpus, f"{source}-{size}"), "rb") as g:
                     data = g.read()
                 cases.append({"name": name, "args": [] if args == "-" else [int(x) for x in args.split()],
                               "input": base64.b64encode(data).decode()})
-                keys.append((label, size, len(data)))
+                want = None
+                if expected != "-":
+                    with open(os.path.join(a.corpus, f"{expected}-{size}"), "rb") as g:
+                        want = g.read()
+                keys.append((label, size, want))
     cases_file = os.path.join(a.work, "corpus-cases.json")
     with open(cases_file, "w") as f:
         json.dump(cases, f)
-    out = os.path.join(a.work, "corpus-page.json")
-    subprocess.run([a.node, os.path.join(here, "drive.mjs"), "--site", a.site, "--cases", cases_file, "--out", out,
-                    "--min-ms", "40"], check=True, timeout=1200)
-    with open(out) as f:
-        page = json.load(f)
-    lines = ["| case | size | page us/call | DLL under Wine us/call | page / DLL |", "|---|---|---|---|---|"]
-    for (label, size, n), ms in zip(keys, page["each"]):
-        us = ms * 1e3
+    each = {}
+    for way, extra in (("fast", []), ("plain", ["--plain", "1"])):
+        out = os.path.join(a.work, f"corpus-page-{way}.json")
+        subprocess.run([a.node, os.path.join(here, "drive.mjs"), "--site", a.site, "--cases", cases_file, "--out", out,
+                        "--min-ms", "40"] + extra, check=True, timeout=1200)
+        with open(out) as f:
+            got = json.load(f)
+        each[way] = got["each"]
+        # The corpus's expected files are Python's codecs' forms of the same text.
+        for (label, size, want), r in zip(keys, got["results"]):
+            if want is not None and base64.b64decode(r["bytes"]) != want:
+                raise SystemExit(f"{way}: {label} {size}: the page's output is not the expected file")
+    lines = ["| case | size | page us/call | page, plain loops | DLL under Wine us/call | page / DLL |",
+             "|---|---|---|---|---|---|"]
+    for (label, size, _), fast, plain in zip(keys, each["fast"], each["plain"]):
         d = dll.get((label, size))
-        lines.append(f"| {label} | {size} | {us:.2f} | {d * 1e6:.2f} | {us / (d * 1e6):.1f} |" if d
-                     else f"| {label} | {size} | {us:.2f} | - | - |")
+        dll_text = f"{d * 1e6:.2f} | {fast * 1e3 / (d * 1e6):.1f}" if d else "- | -"
+        lines.append(f"| {label} | {size} | {fast * 1e3:.2f} | {plain * 1e3:.2f} | {dll_text} |")
     with open(os.path.join(a.work, "timing.md"), "w") as f:
         f.write("\n".join(lines) + "\n")
     return lines
@@ -237,7 +248,7 @@ def main():
         per_set = max(20, a.per_function // len(sets))
         for args in sets:
             for k in range(per_set):
-                table.append((name, args, make_input(r, family_of(name), long=k % 25 == 0), "generated"))
+                table.append((name, args, make_input(r, family_of(name), long=k % 6 == 0), "generated"))
     detect_inputs += [make_input(r, "kanji", long=k % 25 == 0) for k in range(2 * a.per_function)]
 
     # zedhost: one --out-dir run per function and argument set, one guess run for detection.
@@ -295,11 +306,14 @@ def main():
     with open(cases_file, "w") as f:
         json.dump(cases, f)
     here = os.path.dirname(os.path.abspath(__file__))
-    page_file = os.path.join(work, "page.json")
-    subprocess.run([a.node, os.path.join(here, "drive.mjs"), "--site", a.site, "--cases", cases_file,
-                    "--out", page_file, "--shots", os.path.join(work, "shots")], check=True, timeout=600)
-    with open(page_file) as f:
-        page = json.load(f)
+    pages = {}
+    for way, extra in (("fast paths", ["--shots", os.path.join(work, "shots")]), ("plain loops", ["--plain", "1"])):
+        page_file = os.path.join(work, f"page-{way.split()[0]}.json")
+        subprocess.run([a.node, os.path.join(here, "drive.mjs"), "--site", a.site, "--cases", cases_file,
+                        "--out", page_file] + extra, check=True, timeout=600)
+        with open(page_file) as f:
+            pages[way] = json.load(f)
+    page = pages["fast paths"]
     page_us = page["ms"] / page["calls"] * 1e3
     timing_lines = corpus_timing(a, here) if a.corpus else []
 
@@ -317,26 +331,27 @@ def main():
             failures.append(None)
 
     show = lambda b: b[:40].hex(" ") + (" ..." if len(b) > 40 else "")
-    for k, (name, args, data, where) in enumerate(table):
-        got = base64.b64decode(page["results"][k]["bytes"])
-        check(got == dll_out[k], f"{where}: {name} {args} on {show(data)}:\n    page {show(got)}\n    DLL  {show(dll_out[k])}")
-    k = len(table)
-    for i, data in enumerate(detect_inputs):
-        g = guessed[i]
-        check(page["results"][k]["integer"] == g["KCCheck"], f"Zed_KCCheck on {show(data)}: page {page['results'][k]['integer']}, DLL {g['KCCheck']}")
-        for j, o in enumerate(OPTION_SETS):
-            dll = next(x["answer"] for x in g["KCCheckEx"] if (x["HkanaSJIS"], x["HkanaEUC"], x["priorityEUC"]) == tuple(map(bool, o)))
-            page_answer = page["results"][k + 1 + j]["integer"]
-            trace = page["traces"][k][j]
-            check(page_answer == dll and trace == [dll, dll], f"Zed_KCCheckEx {o} on {show(data)}: page {page_answer} (trace {trace}), DLL {dll}")
-        k += 9
-    for i in range(40):
-        g = guessed[i]
-        for words in odd_words:
-            o = tuple(bool(w & 0xFF) for w in words)
-            dll = next(x["answer"] for x in g["KCCheckEx"] if (x["HkanaSJIS"], x["HkanaEUC"], x["priorityEUC"]) == o)
-            check(page["results"][k]["integer"] == dll, f"Zed_KCCheckEx {words} on {show(detect_inputs[i])}: page {page['results'][k]['integer']}, DLL {dll}")
-            k += 1
+    for way, page in pages.items():
+        for k, (name, args, data, where) in enumerate(table):
+            got = base64.b64decode(page["results"][k]["bytes"])
+            check(got == dll_out[k], f"{way}: {where}: {name} {args} on {show(data)}:\n    page {show(got)}\n    DLL  {show(dll_out[k])}")
+        k = len(table)
+        for i, data in enumerate(detect_inputs):
+            g = guessed[i]
+            check(page["results"][k]["integer"] == g["KCCheck"], f"{way}: Zed_KCCheck on {show(data)}: page {page['results'][k]['integer']}, DLL {g['KCCheck']}")
+            for j, o in enumerate(OPTION_SETS):
+                dll = next(x["answer"] for x in g["KCCheckEx"] if (x["HkanaSJIS"], x["HkanaEUC"], x["priorityEUC"]) == tuple(map(bool, o)))
+                page_answer = page["results"][k + 1 + j]["integer"]
+                trace = page["traces"][k][j]
+                check(page_answer == dll and trace == [dll, dll], f"{way}: Zed_KCCheckEx {o} on {show(data)}: page {page_answer} (trace {trace}), DLL {dll}")
+            k += 9
+        for i in range(40):
+            g = guessed[i]
+            for words in odd_words:
+                o = tuple(bool(w & 0xFF) for w in words)
+                dll = next(x["answer"] for x in g["KCCheckEx"] if (x["HkanaSJIS"], x["HkanaEUC"], x["priorityEUC"]) == o)
+                check(page["results"][k]["integer"] == dll, f"{way}: Zed_KCCheckEx {words} on {show(detect_inputs[i])}: page {page['results'][k]['integer']}, DLL {dll}")
+                k += 1
 
     shown = [f for f in failures if f]
     for f in shown:
@@ -344,7 +359,8 @@ def main():
     print(f"inputs: {len(table)} calls of the string functions ({docs_count} docs examples in all, "
           f"{len(folders)} folders), {len(detect_inputs)} detection inputs x 9 answers")
     print(f"zedhost: {convert_seconds:.1f} s for the folders (8 at a time)")
-    print(f"page: {page_us:.2f} us per call on average over the {page['calls']} calls of the table (Chromium)")
+    print(f"each call of the table through the page twice, with the fast paths and with the plain loops only; "
+          f"{page_us:.2f} us per call on average with the fast paths (Chromium, {page['calls']} calls)")
     for line in timing_lines:
         print(line)
     print(f"screenshots: {os.path.join(work, 'shots')}")

@@ -1,7 +1,7 @@
 // Drives the playground in headless Chromium: serves the built folder on the loopback address,
 // runs a table of calls through the page and writes what it gave, and takes screenshots.
 //
-// usage: node drive.mjs --site DIR [--cases CASES.json --out RESULTS.json [--min-ms MS]] [--shots DIR]
+// usage: node drive.mjs --site DIR [--cases CASES.json --out RESULTS.json [--min-ms MS] [--plain 1]] [--shots DIR]
 //                        [--chromium PATH]
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync, existsSync } from "node:fs";
@@ -44,6 +44,7 @@ try {
   await page.setViewport({ width: 1280, height: 900 });
   await page.goto(url, { waitUntil: "load" });
   await page.evaluate(() => window.zedPlayground.ready);
+  if (opts.plain) await page.evaluate(() => window.zedPlayground.setFastPaths(false));
 
   if (opts.cases) {
     const cases = JSON.parse(readFileSync(opts.cases, "utf8"));
