@@ -633,5 +633,7 @@ window.zedPlayground = {
     renderFunction();
   },
   selectOptionSet(k) { state.option = k; showScan(); },
+  inputBase64: () => toBase64(state.input),
+  sampleBase64: () => toBase64(sample("sjis")),
   setFastPaths(on) { zed._zed_set_fast_paths(on ? 1 : 0); $("fast-paths").checked = !!on; },
 };

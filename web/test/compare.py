@@ -30,6 +30,8 @@ FUNCTIONS = ["Zed_CRConvert", "Zed_AsciiToKanji", "Zed_KanjiToAscii", "Zed_KanaT
              "Zed_KCCheck", "Zed_KCConvert", "Zed_BASE64Encode", "Zed_BASE64Decode", "Zed_URLEncode", "Zed_URLDecode"]
 CANONICAL = {f.lower(): f for f in FUNCTIONS}
 OPTION_SETS = [(s, e, p) for s in (0, 1) for e in (0, 1) for p in (0, 1)]
+# Typed into the page: kanji, kana of both widths, full-width forms, ASCII and a line break.
+TYPED_TEXT = "日本語のテキスト、ｶﾀｶﾅ（半角）とＡＢＣ全角。\nASCII 123 ~\\ 第２行"
 
 
 # ----------------------------------------------------------------------------------------------
@@ -306,8 +308,17 @@ def main():
     with open(cases_file, "w") as f:
         json.dump(cases, f)
     here = os.path.dirname(os.path.abspath(__file__))
+    # Input as a user gives it: typed text (encoded by the page's table and the plug-in's own
+    # converters, to agree with Python's codecs), hex, and a file chosen.
+    typed = {"text": TYPED_TEXT, "hex": "82 a0 0x41,ff", "file": os.path.join(work, "sample.txt")}
+    with open(typed["file"], "wb") as f:
+        f.write(TYPED_TEXT.encode("shift_jis") + b"\x82")
+    with open(os.path.join(work, "typed.json"), "w") as f:
+        json.dump(typed, f)
     pages = {}
-    for way, extra in (("fast paths", ["--shots", os.path.join(work, "shots")]), ("plain loops", ["--plain", "1"])):
+    for way, extra in (("fast paths", ["--shots", os.path.join(work, "shots"), "--typed", os.path.join(work, "typed.json"),
+                                       "--typed-out", os.path.join(work, "typed-page.json")]),
+                       ("plain loops", ["--plain", "1"])):
         page_file = os.path.join(work, f"page-{way.split()[0]}.json")
         subprocess.run([a.node, os.path.join(here, "drive.mjs"), "--site", a.site, "--cases", cases_file,
                         "--out", page_file] + extra, check=True, timeout=600)
@@ -352,6 +363,15 @@ def main():
                 dll = next(x["answer"] for x in g["KCCheckEx"] if (x["HkanaSJIS"], x["HkanaEUC"], x["priorityEUC"]) == o)
                 check(page["results"][k]["integer"] == dll, f"{way}: Zed_KCCheckEx {words} on {show(detect_inputs[i])}: page {page['results'][k]['integer']}, DLL {dll}")
                 k += 1
+
+    with open(os.path.join(work, "typed-page.json")) as f:
+        got = json.load(f)
+    for code, codec in (("0", "shift_jis"), ("2", "euc_jp"), ("1", "iso2022_jp_ext")):
+        want = TYPED_TEXT.encode(codec)
+        have = base64.b64decode(got["typed"][code])
+        check(have == want, f"typed text as {codec}: page {show(have)}, Python {show(want)}")
+    check(base64.b64decode(got["hex"]) == bytes([0x82, 0xA0, 0x41, 0xFF]), f"hex input: {got['hex']}")
+    check(base64.b64decode(got["file"]) == open(typed["file"], "rb").read(), "the file chosen: not its bytes")
 
     shown = [f for f in failures if f]
     for f in shown:

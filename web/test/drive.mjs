@@ -2,6 +2,7 @@
 // runs a table of calls through the page and writes what it gave, and takes screenshots.
 //
 // usage: node drive.mjs --site DIR [--cases CASES.json --out RESULTS.json [--min-ms MS] [--plain 1]] [--shots DIR]
+//                        [--typed GIVEN.json --typed-out GOT.json]
 //                        [--chromium PATH]
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync, existsSync } from "node:fs";
@@ -62,7 +63,29 @@ try {
     writeFileSync(opts.out, JSON.stringify({ results, traces, calls, ms, each }));
   }
 
+  if (opts.typed) {
+    // Input as a user gives it: typed text in each encoding, hex, and a chosen file.
+    const given = JSON.parse(readFileSync(opts.typed, "utf8"));
+    const got = { typed: {} };
+    await page.click('[data-tab="text"]');
+    for (const code of ["0", "2", "1"]) {
+      await page.select("#text-encoding", code);
+      await page.$eval("#text", (el) => { el.value = ""; });
+      await page.type("#text", given.text);
+      got.typed[code] = await page.evaluate(() => window.zedPlayground.inputBase64());
+    }
+    await page.click('[data-tab="hex"]');
+    await page.type("#hex", given.hex);
+    got.hex = await page.evaluate(() => window.zedPlayground.inputBase64());
+    await page.click('[data-tab="file"]');
+    await (await page.$("#file")).uploadFile(given.file);
+    await page.waitForFunction(() => document.getElementById("input-summary").textContent.startsWith("sample.txt"));
+    got.file = await page.evaluate(() => window.zedPlayground.inputBase64());
+    writeFileSync(opts["typed-out"], JSON.stringify(got));
+  }
+
   if (opts.shots) {
+    await page.evaluate(() => window.zedPlayground.load(window.zedPlayground.sampleBase64(), "Shift_JIS sample"));
     mkdirSync(opts.shots, { recursive: true });
     // The Shift_JIS sample, converted to EUC-JP with detection, as a user would see it first.
     await page.evaluate(() => window.zedPlayground.selectFunction("Zed_KCConvert", [-1, 2]));
