@@ -93,7 +93,7 @@ struct Explanation {
   int32_t answer;          // the trace's own answer
   int32_t function;        // CheckKanjiCodeEx's answer for the same options
   uint32_t decided_at;     // position of the unit that decided, or the size
-  uint32_t decided_size;   // its bytes (2 or 3; 2 for ESC and its second byte)
+  uint32_t decided_size;   // its bytes: 1 to 3 (ESC and the byte after it count as 2)
   uint32_t ambiguous;      // ambiguous pairs that set the flag
   uint32_t first_ambiguous;
   uint32_t ss2_pairs;      // SS2 katakana pairs that read both ways
@@ -172,14 +172,16 @@ EMSCRIPTEN_KEEPALIVE uint8_t* zed_input(uint32_t size) {
   g_result_size = 0;
   std::free(g_in);
   std::free(g_steps);
+  g_in = g_steps = nullptr;
+  g_in_size = 0;
+  if (size == UINT32_MAX) return nullptr;
   // One byte at least, so that an empty input still has an address.
   g_in = static_cast<uint8_t*>(std::malloc(size + 1u));
   g_steps = static_cast<uint8_t*>(std::malloc(size + 1u));
-  if (g_in == nullptr || g_steps == nullptr || size == UINT32_MAX) {
+  if (g_in == nullptr || g_steps == nullptr) {
     std::free(g_in);
     std::free(g_steps);
     g_in = g_steps = nullptr;
-    g_in_size = 0;
     return nullptr;
   }
   g_in_size = size;
