@@ -23,6 +23,12 @@ CpuFeatures Detect() noexcept {
     __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     if ((lo & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d)) f.avx2 = (b & bit_AVX2) != 0;
   }
+#elif defined(__EMSCRIPTEN__) && defined(__wasm_simd128__)
+  // WebAssembly (the web playground): emscripten carries SSE2 and SSSE3 over to its SIMD.
+  f.sse2 = true;
+#if defined(__SSSE3__)
+  f.ssse3 = true;
+#endif
 #endif
   return f;
 }

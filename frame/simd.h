@@ -7,7 +7,8 @@
 // set they need, so a twin of any level can call them.
 #pragma once
 
-#if !defined(__i386__) && !defined(__x86_64__)
+// WebAssembly builds them through emscripten's SSE headers (the web playground).
+#if !defined(__i386__) && !defined(__x86_64__) && !(defined(__EMSCRIPTEN__) && defined(__SSE2__))
 #error "the fast twins are written for x86 processors"
 #endif
 

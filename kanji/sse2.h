@@ -2,7 +2,8 @@
 // of the plug-in still runs on any i686 processor; it is called only when Cpu().sse2 holds.
 #pragma once
 
-#if !defined(__i386__) && !defined(__x86_64__)
+// WebAssembly builds them through emscripten's SSE2 headers (the web playground).
+#if !defined(__i386__) && !defined(__x86_64__) && !(defined(__EMSCRIPTEN__) && defined(__SSE2__))
 #error "the fast paths are written for x86 processors"
 #endif
 
