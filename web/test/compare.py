@@ -272,7 +272,8 @@ def main():
             for k in folders[key]:
                 with open(os.path.join(src, f"{k:06d}.bin"), "wb") as f:
                     f.write(table[k][2])
-            zedhost(name, *map(str, args), "--out-dir", dst, src)
+            # --force: inputs with NUL bytes are binary files, which a folder run skips otherwise.
+            zedhost(name, *map(str, args), "--force", "--out-dir", dst, src)
             return {k: open(os.path.join(dst, f"{k:06d}.bin"), "rb").read() for k in folders[key]}
 
         t0 = time.monotonic()
