@@ -49,15 +49,15 @@ struct Run {
 
 // The trail bytes of FullWidthTable by ASCII byte, as rows for LookUpSsse3; 0x7F, which has no
 // form, stays 0.
-constexpr ByteRows MakeFormTrailRows() {
+constexpr ByteRows MakeFormTrailTable() {
   ByteRows rows{};
   for (unsigned b = kFirstPrintable; b <= kLastPrintable; ++b)
     rows[b >> 4][b & 15] = FullWidthTable[b - kFirstPrintable].trail;
   return rows;
 }
-alignas(16) constexpr ByteRows FormTrailRows = MakeFormTrailRows();
-static_assert(FormTrailRows[0x2][0x0] == 0x40 && FormTrailRows[0x7][0xE] == 0x60 &&
-              FormTrailRows[0x7][0xF] == 0 && FormTrailRows[0x1][0xF] == 0);
+alignas(16) constexpr ByteRows FormTrailTable = MakeFormTrailTable();
+static_assert(FormTrailTable[0x2][0x0] == 0x40 && FormTrailTable[0x7][0xE] == 0x60 &&
+              FormTrailTable[0x7][0xF] == 0 && FormTrailTable[0x1][0xF] == 0);
 
 // The lead byte of every form is 0x82 for the digits and letters and 0x81 for the rest, which
 // a few comparisons find without a table.
@@ -113,7 +113,7 @@ ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) {
       continue;
     }
     const __m128i lead = FormLeadsSse2(x);
-    const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailRows, x);
+    const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailTable, x);
     const __m128i wide = simd::MaskOfSsse3(widens);
     const __m128i l = _mm_or_si128(_mm_and_si128(wide, lead), _mm_andnot_si128(wide, x));
     written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);

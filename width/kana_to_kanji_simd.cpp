@@ -108,13 +108,13 @@ ZED_SSE2 size_t CopyUntilKanaSse2(const uint8_t* from, size_t count, uint8_t* to
 // that does not widen.
 
 // The trail bytes of KanaTable by byte, as rows for LookUpSsse3.
-constexpr ByteRows MakeKanaTrailRows() {
+constexpr ByteRows MakeKanaTrailTable() {
   ByteRows rows{};
   for (unsigned b = kFirstKana; b <= kSemiVoicedMark; ++b)
     rows[b >> 4][b & 15] = KanaTable[b - kFirstKana].trail;
   return rows;
 }
-alignas(16) constexpr ByteRows KanaTrailRows = MakeKanaTrailRows();
+alignas(16) constexpr ByteRows KanaTrailTable = MakeKanaTrailTable();
 
 // The lead byte of a form standing alone is 0x81 for the punctuation (0xA1-0xA5), the prolonged
 // sound mark (0xB0) and the two marks, and 0x83 for every katakana.
@@ -190,7 +190,7 @@ ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to)
     // The marks that the byte before takes, and the combined trail byte each writes: the base's
     // trail plus 1 or 2.
     const __m128i taken = _mm_alignr_epi8(takes, took_last, 15);
-    const __m128i trail = LookUpSsse3<0xA, 0xD>(KanaTrailRows, x);
+    const __m128i trail = LookUpSsse3<0xA, 0xD>(KanaTrailTable, x);
     const __m128i plus = _mm_or_si128(_mm_and_si128(voiced, simd::All(1)), _mm_and_si128(semi_voiced, simd::All(2)));
     const __m128i with_mark = _mm_add_epi8(trail, _mm_and_si128(takes, plus));
     const __m128i combined = _mm_alignr_epi8(with_mark, combined_last, 15);

@@ -79,21 +79,21 @@ ZED_SSE2 Run NarrowPairsSse2(const uint8_t* from, size_t count, uint8_t* to) {
 
 // The ASCII byte of each trail byte after the lead 0x81, as rows for LookUpSsse3 (every trail
 // of the table after 0x81 lies in 0x40-0x9F).
-constexpr ByteRows MakeAsciiRows81() {
+constexpr ByteRows MakeAsciiAfter81Table() {
   ByteRows rows{};
   for (unsigned t = 0; t < 256; ++t)
     rows[t >> 4][t & 15] = AsciiOfFullWidth(0x81, static_cast<uint8_t>(t));
   return rows;
 }
-alignas(16) constexpr ByteRows AsciiRows81 = MakeAsciiRows81();
+alignas(16) constexpr ByteRows AsciiAfter81Table = MakeAsciiAfter81Table();
 constexpr bool TrailsLieInRowsFourToNine(const ByteRows& rows) {
   for (unsigned h = 0; h < 16; ++h)
     for (unsigned l = 0; l < 16; ++l)
       if (rows[h][l] != 0 && (h < 4 || h > 9)) return false;
   return true;
 }
-static_assert(TrailsLieInRowsFourToNine(AsciiRows81));
-static_assert(AsciiRows81[0x4][0x0] == ' ' && AsciiRows81[0x9][0x7] == '@');
+static_assert(TrailsLieInRowsFourToNine(AsciiAfter81Table));
+static_assert(AsciiAfter81Table[0x4][0x0] == ' ' && AsciiAfter81Table[0x9][0x7] == '@');
 
 // After the lead 0x82 the table holds the digits and letters in three runs of trails: 0x4F-0x58
 // and 0x60-0x79 are '0'-'9' and 'A'-'Z' at trail - 0x1F, 0x81-0x9A are 'a'-'z' at trail - 0x20.
@@ -134,7 +134,7 @@ ZED_SSSE3 Run NarrowFullWidthSsse3(const uint8_t* from, size_t count, uint8_t* t
         _mm_packus_epi16(_mm_and_si128(a, low_byte), _mm_and_si128(b, low_byte));
     const __m128i trails = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
     const __m128i ascii = _mm_or_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(leads, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiRows81, trails)),
+        _mm_and_si128(_mm_cmpeq_epi8(leads, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiAfter81Table, trails)),
         _mm_and_si128(_mm_cmpeq_epi8(leads, simd::All(0x82)), AsciiAfter82Sse2(trails)));
     // Every ASCII byte of the table lies in 0x01-0x7F; 0 is a character it does not hold.
     if (simd::Bits(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) != 0xFFFF) break;
@@ -186,7 +186,7 @@ ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, 
         SecondBytes(simd::Bits(simd::SjisLeads(x)) >> first_is_second) << first_is_second | first_is_second;
     // The ASCII byte of the character that would begin at each byte, 0 where there is none.
     const __m128i ascii = _mm_or_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiRows81, next)),
+        _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiAfter81Table, next)),
         _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x82)), AsciiAfter82Sse2(next)));
     const uint32_t held = simd::Bits(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) & ~seconds & 0xFFFF;
     const uint32_t dropped = (held << 1 | first_is_dropped) & 0xFFFF;

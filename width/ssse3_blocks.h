@@ -74,21 +74,21 @@ constexpr ShuffleSizes MakeSizes(unsigned base) {
 }  // namespace ssse3_blocks
 
 inline constexpr Shuffles SpreadTable = ssse3_blocks::MakeSpreadTable();
-inline constexpr ShuffleSizes SpreadSizes = ssse3_blocks::MakeSizes(8);
+inline constexpr ShuffleSizes SpreadSizeTable = ssse3_blocks::MakeSizes(8);
 inline constexpr Shuffles CloseUpTable = ssse3_blocks::MakeCloseUpTable();
-inline constexpr ShuffleSizes CloseUpSizes = ssse3_blocks::MakeSizes(0);
+inline constexpr ShuffleSizes CloseUpSizeTable = ssse3_blocks::MakeSizes(0);
 static_assert(SpreadTable[0b101].from[0] == 0 && SpreadTable[0b101].from[1] == 1 &&
               SpreadTable[0b101].from[2] == 2 && SpreadTable[0b101].from[3] == 4 &&
-              SpreadTable[0b101].from[4] == 5 && SpreadSizes[0b101] == 10);
+              SpreadTable[0b101].from[4] == 5 && SpreadSizeTable[0b101] == 10);
 static_assert(CloseUpTable[0b1101].from[0] == 0 && CloseUpTable[0b1101].from[1] == 2 &&
-              CloseUpTable[0b1101].from[2] == 3 && CloseUpSizes[0b1101] == 3);
+              CloseUpTable[0b1101].from[2] == 3 && CloseUpSizeTable[0b1101] == 3);
 
 // Puts half a block as pairs L T, with T only for the bytes that widen, at `to` (sixteen bytes
 // written); returns how many count.
 ZED_SSSE3 inline uint32_t PutSpreadSsse3(__m128i pairs, uint32_t widens, uint8_t* to) {
   const __m128i order = simd::Load(SpreadTable[widens].from);
   simd::Store(_mm_shuffle_epi8(pairs, order), to);
-  return SpreadSizes[widens];
+  return SpreadSizeTable[widens];
 }
 
 // Puts the kept bytes of the low eight of `bytes`, closed up, at `to` (eight bytes written);
@@ -96,7 +96,7 @@ ZED_SSSE3 inline uint32_t PutSpreadSsse3(__m128i pairs, uint32_t widens, uint8_t
 ZED_SSSE3 inline uint32_t PutKeptSsse3(__m128i bytes, uint32_t kept, uint8_t* to) {
   const __m128i order = simd::Load(CloseUpTable[kept].from);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(bytes, order));
-  return CloseUpSizes[kept];
+  return CloseUpSizeTable[kept];
 }
 
 }  // namespace zed
