@@ -49,13 +49,7 @@ struct Run {
 
 // The trail bytes of FullWidthTable by ASCII byte, as rows for LookUpSsse3; 0x7F, which has no
 // form, stays 0.
-constexpr ByteRows MakeFormTrailTable() {
-  ByteRows rows{};
-  for (unsigned b = kFirstPrintable; b <= kLastPrintable; ++b)
-    rows[b >> 4][b & 15] = FullWidthTable[b - kFirstPrintable].trail;
-  return rows;
-}
-alignas(16) constexpr ByteRows FormTrailTable = MakeFormTrailTable();
+alignas(16) constexpr ByteRows FormTrailTable = TrailRowsOf(FullWidthTable, kFirstPrintable, kLastPrintable);
 static_assert(FormTrailTable[0x2][0x0] == 0x40 && FormTrailTable[0x7][0xE] == 0x60 &&
               FormTrailTable[0x7][0xF] == 0 && FormTrailTable[0x1][0xF] == 0);
 
@@ -102,9 +96,7 @@ ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) {
     uint8_t* const at = to + written;
     const __m128i x = simd::Load(from + 16 * k);
     const uint32_t printable = PrintableBytesSse2(x);
-    // A block that begins with a second byte begins its characters at byte 1.
-    const uint32_t seconds =
-        SecondBytes(simd::Bits(simd::SjisLeads(x)) >> first_is_second) << first_is_second | first_is_second;
+    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
     const uint32_t widens = printable & ~seconds & 0xFFFF;
     first_is_second = seconds >> 16;
     if (widens == 0) {  // nothing to widen: the block is copied
@@ -155,53 +147,45 @@ ZED_SSE2 Run WidenAsciiSse2(const uint8_t* from, size_t count, uint8_t* to) {
 
 // The stretches both twins run: whole blocks where they fit, the SSE2 twin's only from a byte
 // below 0x80, and every other character as the plain loop takes it.
+// Nothing is stored more than two bytes past `last` (a character that begins there writes two),
+// well inside the stretch's array.
 template <SimdLevel level>
 ZED_SSE2 bool Widen(ByteView in, WorkBuffer& out) {
-  using stretch::UnitsFrom;
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  uint8_t buffer[stretch::kArrayBytes];
-  size_t i = 0;
-  while (i < n) {
-    const ptrdiff_t last_start = stretch::Begin(out, kWidthReserve);
-    if (last_start < 0) return false;
-    uint8_t* w = buffer;
-    const uint8_t* const last = buffer + last_start;
-    // A character may begin while no more than `last` bytes of the stretch are written.
-    while (i < n && w <= last) {
-      const uint8_t b = p[i];
-      // Whole blocks where their last character still begins by `last`: a block's sixteen
-      // characters begin no later than 30 bytes after its first, and it writes at most 32.
-      if ((level >= SimdLevel::kSsse3 || b < 0x80) && n - i >= 16 && last - w >= 30) {
-        const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 30, 32));
-        Run run;
-        if constexpr (level >= SimdLevel::kSsse3) {
-          run = WidenBlocksSsse3(p + i, count, w);
-        } else {
-          run = WidenAsciiSse2(p + i, count, w);
-        }
-        w += run.written;
-        i += run.read;
-        continue;
-      }
-      if (IsPrintableAscii(b)) {
-        std::memcpy(w, &FullWidthTable[b - kFirstPrintable], 2);
-        w += 2;
-        i += 1;
-      } else if (IsSjisLead(b) && HasBytes(in, i, 2)) {
-        // The byte after a lead byte is its second byte, even one that looks like ASCII.
-        w[0] = b;
-        w[1] = p[i + 1];
-        w += 2;
-        i += 2;
+  const auto units = [&](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+    using stretch::UnitsFrom;
+    const uint8_t b = p[i];
+    // Whole blocks where their last character still begins by `last`: a block's sixteen
+    // characters begin no later than 30 bytes after its first, and it writes at most 32.
+    if ((level >= SimdLevel::kSsse3 || b < 0x80) && n - i >= 16 && last - w >= 30) {
+      const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 30, 32));
+      Run run;
+      if constexpr (level >= SimdLevel::kSsse3) {
+        run = WidenBlocksSsse3(p + i, count, w);
       } else {
-        *w++ = b;
-        i += 1;
+        run = WidenAsciiSse2(p + i, count, w);
       }
+      w += run.written;
+      i += run.read;
+      return;
     }
-    out.Put(buffer, static_cast<uint32_t>(w - buffer));
-  }
-  return true;
+    if (IsPrintableAscii(b)) {
+      std::memcpy(w, &FullWidthTable[b - kFirstPrintable], 2);
+      w += 2;
+      i += 1;
+    } else if (IsSjisLead(b) && HasBytes(in, i, 2)) {
+      // The byte after a lead byte is its second byte, even one that looks like ASCII.
+      w[0] = b;
+      w[1] = p[i + 1];
+      w += 2;
+      i += 2;
+    } else {
+      *w++ = b;
+      i += 1;
+    }
+  };
+  return stretch::Convert(in, out, kWidthReserve, units);
 }
 
 }  // namespace

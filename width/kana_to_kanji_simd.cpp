@@ -108,13 +108,7 @@ ZED_SSE2 size_t CopyUntilKanaSse2(const uint8_t* from, size_t count, uint8_t* to
 // that does not widen.
 
 // The trail bytes of KanaTable by byte, as rows for LookUpSsse3.
-constexpr ByteRows MakeKanaTrailTable() {
-  ByteRows rows{};
-  for (unsigned b = kFirstKana; b <= kSemiVoicedMark; ++b)
-    rows[b >> 4][b & 15] = KanaTable[b - kFirstKana].trail;
-  return rows;
-}
-alignas(16) constexpr ByteRows KanaTrailTable = MakeKanaTrailTable();
+alignas(16) constexpr ByteRows KanaTrailTable = TrailRowsOf(KanaTable, kFirstKana, kSemiVoicedMark);
 
 // The lead byte of a form standing alone is 0x81 for the punctuation (0xA1-0xA5), the prolonged
 // sound mark (0xB0) and the two marks, and 0x83 for every katakana.
@@ -167,9 +161,7 @@ ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to)
       took_last = _mm_setzero_si128();
       continue;
     }
-    // A block that begins with a second byte begins its characters at byte 1.
-    const uint32_t seconds =
-        SecondBytes(simd::Bits(simd::SjisLeads(x)) >> first_is_second) << first_is_second | first_is_second;
+    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
     const uint32_t kana = simd::Bits(simd::HalfWidthKana(x)) & ~seconds & 0xFFFF;
     first_is_second = seconds >> 16;
     if (kana == 0) {  // no half-width character, and so no taken mark at byte 0
@@ -215,78 +207,70 @@ ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to)
 
 // The stretches both twins run: runs of half-width characters, blocks without one where they fit,
 // and before them, with SSSE3, whole blocks from any byte of 0x80 or above.
+// Nothing is stored more than two bytes past `last` (a character that begins there writes two),
+// well inside the stretch's array.
 template <SimdLevel level>
 ZED_SSE2 bool WidenKana(ByteView in, WorkBuffer& out) {
-  using stretch::UnitsFrom;
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  uint8_t buffer[stretch::kArrayBytes];
-  size_t i = 0;
-  while (i < n) {
-    const ptrdiff_t last_start = stretch::Begin(out, kWidthReserve);
-    if (last_start < 0) return false;
-    uint8_t* w = buffer;
-    const uint8_t* const last = buffer + last_start;
-    // A character may begin while no more than `last` bytes of the stretch are written.
-    while (i < n && w <= last) {
-      // Whole blocks where their last character still begins by `last` (no later than 30 bytes
-      // after the block's first), each with the byte after it in the input. A run of bytes
-      // below 0x80 is copied faster by the copy below.
-      if constexpr (level >= SimdLevel::kSsse3) {
-        if (p[i] >= 0x80 && n - i >= 17 && last - w >= 30) {
-          const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 30, 32));
-          const Run run = ConvertBlocksSsse3(p + i, count, w);
-          w += run.written;
-          i += run.read;
-          continue;
-        }
+  const auto units = [&](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+    using stretch::UnitsFrom;
+    // Whole blocks where their last character still begins by `last` (no later than 30 bytes
+    // after the block's first), each with the byte after it in the input. A run of bytes
+    // below 0x80 is copied faster by the copy below.
+    if constexpr (level >= SimdLevel::kSsse3) {
+      if (p[i] >= 0x80 && n - i >= 17 && last - w >= 30) {
+        const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 30, 32));
+        const Run run = ConvertBlocksSsse3(p + i, count, w);
+        w += run.written;
+        i += run.read;
+        return;
       }
-      const uint8_t b = p[i];
-      if (IsHalfWidthKana(b)) {
-        if (!HasBytes(in, i, 2)) {
-          // The last byte: no mark follows it.
-          std::memcpy(w, &KanaTable[b - kFirstKana], 2);
-          w += 2;
-          i += 1;
-          continue;
-        }
-        // A run of half-width characters. Within it a byte begins a character unless the byte
-        // before took it as its mark; a base is never a mark, so that depends on the byte before
-        // alone and the loop does not wait on where the last character ended. A taken mark is
-        // part of the character before and writes nothing (its two bytes are written over).
-        // The run stops before the last byte of the input, so each byte has one after it, and
-        // after as many bytes as may begin characters by `last`.
-        const size_t end = i + std::min<size_t>(n - 1 - i, UnitsFrom(w, last, 2));
-        bool taken = false;
-        do {
-          const KanaStep& step = KanaStepTable[p[i] - kFirstKana][MarkColumn(p[i + 1])];
-          std::memcpy(w, &step.form, 2);
-          w += taken ? 0 : 2;
-          taken = step.takes_mark;
-          i += 1;
-        } while (i < end && IsHalfWidthKana(p[i]));
-        i += taken ? 1 : 0;  // the mark that the last base took
-        continue;
-      }
-      // Whole blocks where their last character still begins by `last`: a block's characters
-      // begin no later than 15 bytes after its first, and a block copies at most sixteen bytes.
-      if (n - i >= 16 && last - w >= 15) {
-        const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 15, 16));
-        const size_t copied = CopyUntilKanaSse2(p + i, count, w);
-        w += copied;
-        i += copied;
-        continue;
-      }
-      // The byte after a lead byte is its second byte, even one that looks like katakana.
-      const uint32_t size = IsSjisLead(b) && HasBytes(in, i, 2) ? 2 : 1;
-      w[0] = b;
-      w[1] = size == 2 ? p[i + 1] : 0;
-      w += size;
-      i += size;
     }
-    out.Put(buffer, static_cast<uint32_t>(w - buffer));
-  }
-  return true;
+    const uint8_t b = p[i];
+    if (IsHalfWidthKana(b)) {
+      if (!HasBytes(in, i, 2)) {
+        // The last byte: no mark follows it.
+        std::memcpy(w, &KanaTable[b - kFirstKana], 2);
+        w += 2;
+        i += 1;
+        return;
+      }
+      // A run of half-width characters. Within it a byte begins a character unless the byte
+      // before took it as its mark; a base is never a mark, so that depends on the byte before
+      // alone and the loop does not wait on where the last character ended. A taken mark is
+      // part of the character before and writes nothing (its two bytes are written over).
+      // The run stops before the last byte of the input, so each byte has one after it, and
+      // after as many bytes as may begin characters by `last`.
+      const size_t end = i + std::min<size_t>(n - 1 - i, UnitsFrom(w, last, 2));
+      bool taken = false;
+      do {
+        const KanaStep& step = KanaStepTable[p[i] - kFirstKana][MarkColumn(p[i + 1])];
+        std::memcpy(w, &step.form, 2);
+        w += taken ? 0 : 2;
+        taken = step.takes_mark;
+        i += 1;
+      } while (i < end && IsHalfWidthKana(p[i]));
+      i += taken ? 1 : 0;  // the mark that the last base took
+      return;
+    }
+    // Whole blocks where their last character still begins by `last`: a block's characters
+    // begin no later than 15 bytes after its first, and a block copies at most sixteen bytes.
+    if (n - i >= 16 && last - w >= 15) {
+      const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 15, 16));
+      const size_t copied = CopyUntilKanaSse2(p + i, count, w);
+      w += copied;
+      i += copied;
+      return;
+    }
+    // The byte after a lead byte is its second byte, even one that looks like katakana.
+    const uint32_t size = IsSjisLead(b) && HasBytes(in, i, 2) ? 2 : 1;
+    w[0] = b;
+    w[1] = size == 2 ? p[i + 1] : 0;
+    w += size;
+    i += size;
+  };
+  return stretch::Convert(in, out, kWidthReserve, units);
 }
 
 }  // namespace

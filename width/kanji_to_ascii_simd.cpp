@@ -181,9 +181,7 @@ ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, 
       return {16 * k - first_is_second, written - first_is_second, true};
     }
     const __m128i next = simd::Load(block + 1);
-    // A block that begins with a second byte begins its characters at byte 1.
-    const uint32_t seconds =
-        SecondBytes(simd::Bits(simd::SjisLeads(x)) >> first_is_second) << first_is_second | first_is_second;
+    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
     // The ASCII byte of the character that would begin at each byte, 0 where there is none.
     const __m128i ascii = _mm_or_si128(
         _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiAfter81Table, next)),
@@ -212,74 +210,66 @@ ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, 
 
 // The stretches both twins run: runs of bytes below 0x80 and blocks of eight two-byte characters
 // where they fit, and before them, with SSSE3, whole blocks from any byte of 0x80 or above.
+// Nothing is stored more than two bytes past `last` (a character that begins there writes two),
+// well inside the stretch's array.
 template <SimdLevel level>
 ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
-  using stretch::UnitsFrom;
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  uint8_t buffer[stretch::kArrayBytes];
-  size_t i = 0;
   bool look_for_full_width = true;
-  while (i < n) {
-    const ptrdiff_t last_start = stretch::Begin(out, kWidthReserve);
-    if (last_start < 0) return false;
-    uint8_t* w = buffer;
-    const uint8_t* const last = buffer + last_start;
-    // A character may begin while no more than `last` bytes of the stretch are written.
-    while (i < n && w <= last) {
-      // Whole blocks where their last character still begins by `last` (no later than 15 bytes
-      // after the block's first), each with the byte after it in the input. A run of bytes
-      // below 0x80 is copied faster by the loop below.
-      if constexpr (level >= SimdLevel::kSsse3) {
-        if (p[i] >= 0x80 && n - i >= 17 && last - w >= 15) {
-          const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 15, 16));
-          const Run run = NarrowBlocksSsse3(p + i, count, w, look_for_full_width);
-          w += run.written;
-          i += run.read;
-          look_for_full_width = !run.full_width_next;
-          if (run.full_width_next && n - i >= 32 && last - w >= 15) {
-            // Groups of sixteen characters whose last character begins by `last` (no later
-            // than 15 bytes after the group's first); the next blocks do not stop before the
-            // same bytes again.
-            const size_t groups = std::min<size_t>((n - i) / 32, UnitsFrom(w, last - 15, 16));
-            const Run wide = NarrowFullWidthSsse3(p + i, groups, w);
-            w += wide.written;
-            i += wide.read;
-          }
-          continue;
-        }
-      }
-      const uint8_t b = p[i];
-      if (b < 0x80) {
-        // Each byte is a character of its own, so as many of them may run as may begin by `last`.
-        const size_t limit = std::min<size_t>(n - i, UnitsFrom(w, last, 1));
-        if (limit >= 16) {
-          const size_t run = CopyAsciiSse2(p + i, limit, w);
-          w += run;
-          i += run;
-          continue;
-        }
-      }
-      if (!IsSjisLead(b) || !HasBytes(in, i, 2)) {
-        *w++ = b;
-        i += 1;
-        continue;
-      }
-      // Whole blocks where their last character still begins by `last`: a block's eight
-      // characters begin no later than 14 bytes after its first.
-      if (n - i >= 16 && last - w >= 14) {
-        const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 14, 16));
-        const Run run = NarrowPairsSse2(p + i, count, w);
+  const auto units = [&](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+    using stretch::UnitsFrom;
+    // Whole blocks where their last character still begins by `last` (no later than 15 bytes
+    // after the block's first), each with the byte after it in the input. A run of bytes
+    // below 0x80 is copied faster by the loop below.
+    if constexpr (level >= SimdLevel::kSsse3) {
+      if (p[i] >= 0x80 && n - i >= 17 && last - w >= 15) {
+        const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 15, 16));
+        const Run run = NarrowBlocksSsse3(p + i, count, w, look_for_full_width);
         w += run.written;
         i += run.read;
-        continue;
+        look_for_full_width = !run.full_width_next;
+        if (run.full_width_next && n - i >= 32 && last - w >= 15) {
+          // Groups of sixteen characters whose last character begins by `last` (no later
+          // than 15 bytes after the group's first); the next blocks do not stop before the
+          // same bytes again.
+          const size_t groups = std::min<size_t>((n - i) / 32, UnitsFrom(w, last - 15, 16));
+          const Run wide = NarrowFullWidthSsse3(p + i, groups, w);
+          w += wide.written;
+          i += wide.read;
+        }
+        return;
       }
-      w += NarrowPair(b, p[i + 1], w);
-      i += 2;
     }
-    out.Put(buffer, static_cast<uint32_t>(w - buffer));
-  }
-  return true;
+    const uint8_t b = p[i];
+    if (b < 0x80) {
+      // Each byte is a character of its own, so as many of them may run as may begin by `last`.
+      const size_t limit = std::min<size_t>(n - i, UnitsFrom(w, last, 1));
+      if (limit >= 16) {
+        const size_t run = CopyAsciiSse2(p + i, limit, w);
+        w += run;
+        i += run;
+        return;
+      }
+    }
+    if (!IsSjisLead(b) || !HasBytes(in, i, 2)) {
+      *w++ = b;
+      i += 1;
+      return;
+    }
+    // Whole blocks where their last character still begins by `last`: a block's eight
+    // characters begin no later than 14 bytes after its first.
+    if (n - i >= 16 && last - w >= 14) {
+      const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 14, 16));
+      const Run run = NarrowPairsSse2(p + i, count, w);
+      w += run.written;
+      i += run.read;
+      return;
+    }
+    w += NarrowPair(b, p[i + 1], w);
+    i += 2;
+  };
+  return stretch::Convert(in, out, kWidthReserve, units);
 }
 
 }  // namespace

@@ -21,4 +21,10 @@ constexpr uint32_t SecondBytes(uint32_t leads) {
   return firsts << 1;
 }
 
+// The same for a block whose byte 0 is the second byte of a character begun before it when
+// `first_is_second` is 1: its characters begin at byte 1, and bit 0 is set as well.
+constexpr uint32_t SecondBytes(uint32_t leads, uint32_t first_is_second) {
+  return SecondBytes(leads >> first_is_second) << first_is_second | first_is_second;
+}
+
 }  // namespace zed

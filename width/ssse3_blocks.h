@@ -7,12 +7,21 @@
 #include <cstdint>
 
 #include "frame/simd.h"
+#include "width/width_tables.h"
 
 namespace zed {
 
 // Row h, entry l: the value of byte 0xhl. Each row is one pshufb on the low nibbles, kept for the
 // bytes whose high nibble picks that row.
 using ByteRows = std::array<std::array<uint8_t, 16>, 16>;
+
+// The trail bytes of a table of forms of the bytes first..last (entry b - first for byte b) as
+// rows; every other byte stays 0.
+constexpr ByteRows TrailRowsOf(const FullWidthForm* forms, unsigned first, unsigned last) {
+  ByteRows rows{};
+  for (unsigned b = first; b <= last; ++b) rows[b >> 4][b & 15] = forms[b - first].trail;
+  return rows;
+}
 
 // The value of every byte of `x` whose high nibble lies in first_row..last_row; 0 for the others.
 // Only the rows that can hold a value are looked at.
@@ -86,7 +95,7 @@ static_assert(CloseUpTable[0b1101].from[0] == 0 && CloseUpTable[0b1101].from[1] 
 // Puts half a block as pairs L T, with T only for the bytes that widen, at `to` (sixteen bytes
 // written); returns how many count.
 ZED_SSSE3 inline uint32_t PutSpreadSsse3(__m128i pairs, uint32_t widens, uint8_t* to) {
-  const __m128i order = simd::Load(SpreadTable[widens].from);
+  const __m128i order = simd::LoadAligned(SpreadTable[widens].from);
   simd::Store(_mm_shuffle_epi8(pairs, order), to);
   return SpreadSizeTable[widens];
 }
@@ -94,7 +103,7 @@ ZED_SSSE3 inline uint32_t PutSpreadSsse3(__m128i pairs, uint32_t widens, uint8_t
 // Puts the kept bytes of the low eight of `bytes`, closed up, at `to` (eight bytes written);
 // returns how many count.
 ZED_SSSE3 inline uint32_t PutKeptSsse3(__m128i bytes, uint32_t kept, uint8_t* to) {
-  const __m128i order = simd::Load(CloseUpTable[kept].from);
+  const __m128i order = simd::LoadAligned(CloseUpTable[kept].from);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(bytes, order));
   return CloseUpSizeTable[kept];
 }

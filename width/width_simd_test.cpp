@@ -88,13 +88,16 @@ std::string AsciiLines(std::mt19937& rng, size_t size) {
 }
 
 TEST(WidthSimd, SecondBytesOfEveryBlock) {
-  // Every pattern of lead bytes in a block, against a walk from its first byte.
-  for (uint32_t leads = 0; leads < 0x10000; ++leads) {
-    uint32_t seconds = 0;
-    for (int k = 0; k < 16; ++k) {
-      if ((leads >> k & 1) != 0) seconds |= 1u << (k + 1), ++k;
+  // Every pattern of lead bytes in a block, against a walk from its first byte, and from its
+  // second when the first is the second byte of a character begun before the block.
+  for (uint32_t first_is_second : {0u, 1u}) {
+    for (uint32_t leads = 0; leads < 0x10000; ++leads) {
+      uint32_t seconds = first_is_second;
+      for (uint32_t k = first_is_second; k < 16; ++k) {
+        if ((leads >> k & 1) != 0) seconds |= 1u << (k + 1), ++k;
+      }
+      ASSERT_EQ(SecondBytes(leads, first_is_second), seconds) << std::hex << leads << " " << first_is_second;
     }
-    ASSERT_EQ(SecondBytes(leads), seconds) << std::hex << leads;
   }
 }
 
