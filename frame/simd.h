@@ -27,6 +27,9 @@ namespace zed::simd {
 // Sixteen bytes from anywhere, and to anywhere: no alignment is assumed.
 ZED_SSE2 inline __m128i Load(const uint8_t* in) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)); }
 ZED_SSE2 inline void Store(__m128i v, uint8_t* out) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
+// Sixteen bytes from a 16-byte boundary (a table declared alignas(16)): without AVX, only such a
+// load lets a shuffle take its operand straight from memory.
+ZED_SSE2 inline __m128i LoadAligned(const uint8_t* in) { return _mm_load_si128(reinterpret_cast<const __m128i*>(in)); }
 
 // `value` in every byte.
 ZED_SSE2 inline __m128i All(int value) { return _mm_set1_epi8(static_cast<char>(value)); }

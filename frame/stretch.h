@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/bytes.h"
+#include "frame/simd.h"
 #include "frame/work_buffer.h"
 
 namespace zed::stretch {
@@ -37,6 +39,27 @@ inline constexpr uint32_t kArrayBytes = kBytes + 64;
 // others each begin `size` bytes after the one before.
 inline size_t UnitsFrom(const uint8_t* w, const uint8_t* last, size_t size) noexcept {
   return w <= last ? static_cast<size_t>(last - w) / size + 1 : 1;
+}
+
+// The loop of a twin whose units need nothing but the input and the stretch: stretches one after
+// another until `in` is used up. `units(i, w, last)` converts the unit that begins at in[i], or
+// as many as may begin by `last`, writing them at `w`, and moves both past them. False when
+// `out` could not grow. Compiled for SSE2, the least any twin needs, so that a `units` marked
+// for it (ZED_SSE2) is inlined into the loop rather than called for every unit.
+template <class Units>
+ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out, uint32_t reserve, Units&& units) {
+  uint8_t buffer[kArrayBytes];
+  size_t i = 0;
+  while (i < in.size()) {
+    const ptrdiff_t last_start = Begin(out, reserve);
+    if (last_start < 0) return false;
+    uint8_t* w = buffer;
+    const uint8_t* const last = buffer + last_start;
+    // A unit may begin while no more than `last` bytes of the stretch are written.
+    while (i < in.size() && w <= last) units(i, w, last);
+    out.Put(buffer, static_cast<uint32_t>(w - buffer));
+  }
+  return true;
 }
 
 }  // namespace zed::stretch

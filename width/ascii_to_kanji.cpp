@@ -3,8 +3,8 @@
 
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
+#include "width/twins.h"
 #include "width/width.h"
-#include "width/width_fast.h"
 #include "width/width_tables.h"
 
 namespace zed {
@@ -36,7 +36,13 @@ bool AsciiToKanjiPlain(ByteView in, WorkBuffer& out) {
 }
 
 bool AsciiToKanji(ByteView in, WorkBuffer& out) {
-  return (Simd() != SimdLevel::kPlain) ? AsciiToKanjiFast(in, out) : AsciiToKanjiPlain(in, out);
+  switch (Simd()) {
+    case SimdLevel::kAvx2:  // no twin of its own: the one below
+    case SimdLevel::kSsse3: return AsciiToKanjiSsse3(in, out);
+    case SimdLevel::kSse2: return AsciiToKanjiSse2(in, out);
+    case SimdLevel::kPlain: break;
+  }
+  return AsciiToKanjiPlain(in, out);
 }
 
 }  // namespace zed

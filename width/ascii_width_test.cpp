@@ -25,7 +25,7 @@ struct FullWidthRow {
   int ascii;
   const char* form;
 };
-const FullWidthRow kRows[] = {
+const FullWidthRow FullWidthRowTable[] = {
     {0x20, "81 40"},  // space -> ideographic space
     {0x21, "81 49"},  // !
     {0x22, "81 68"},  // quotation mark -> right double quotation mark
@@ -124,13 +124,13 @@ const FullWidthRow kRows[] = {
 };
 
 // The full-width character of a printable ASCII byte.
-std::string WideOf(int ascii) { return FromHex(kRows[ascii - 0x20].form); }
+std::string WideOf(int ascii) { return FromHex(FullWidthRowTable[ascii - 0x20].form); }
 
 // The ASCII byte that a two-byte character narrows to, for the 95 characters of the rows.
 const std::map<std::string, int>& NarrowOf() {
   static const std::map<std::string, int> narrow = [] {
     std::map<std::string, int> m;
-    for (const FullWidthRow& row : kRows) m[FromHex(row.form)] = row.ascii;
+    for (const FullWidthRow& row : FullWidthRowTable) m[FromHex(row.form)] = row.ascii;
     return m;
   }();
   return narrow;
@@ -157,10 +157,10 @@ void ExpectCases(bool (*fn)(ByteView, WorkBuffer&), const char* name, const Case
 }
 
 TEST(AsciiWidth, EveryRowBothWays) {
-  ASSERT_EQ(std::size(kRows), 95u);
+  ASSERT_EQ(std::size(FullWidthRowTable), 95u);
   std::string ascii, wide;
-  for (size_t i = 0; i < std::size(kRows); ++i) {
-    const FullWidthRow& row = kRows[i];
+  for (size_t i = 0; i < std::size(FullWidthRowTable); ++i) {
+    const FullWidthRow& row = FullWidthRowTable[i];
     ASSERT_EQ(row.ascii, static_cast<int>(0x20 + i));
     const std::string form = FromHex(row.form);
     EXPECT_EQ(Hex(Convert(AsciiToKanji, Byte(row.ascii))), Hex(form)) << Hex(Byte(row.ascii));
@@ -260,7 +260,7 @@ std::string RandomText(std::mt19937& rng, size_t units, bool with_rows) {
   for (size_t u = 0; u < units; ++u) {
     const int k = kind(rng);
     if (k == 0 && with_rows) {
-      text += FromHex(kRows[row(rng)].form);
+      text += FromHex(FullWidthRowTable[row(rng)].form);
     } else if (k <= 1) {
       int lead;
       do lead = byte(rng);

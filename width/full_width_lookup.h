@@ -34,13 +34,13 @@ constexpr AsciiByTrail InvertFullWidthTable() {
   }
   return rows;
 }
-inline constexpr AsciiByTrail kAsciiByTrail = InvertFullWidthTable();
+inline constexpr AsciiByTrail AsciiByTrailTable = InvertFullWidthTable();
 
 // The row of a lead: 0 for 0x81, 1 for 0x82, and 2 for every other (below 0x81 the unsigned
 // difference wraps to a large value).
 constexpr uint8_t AsciiOfFullWidth(uint8_t lead, uint8_t trail) {
   const unsigned row = lead - 0x81u < 2 ? lead - 0x81u : 2;
-  return kAsciiByTrail[row][trail];
+  return AsciiByTrailTable[row][trail];
 }
 
 // The index answers as the search for every pair. The search runs for the leads 0x81 and 0x82:

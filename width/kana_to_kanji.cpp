@@ -3,8 +3,8 @@
 
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
+#include "width/twins.h"
 #include "width/width.h"
-#include "width/width_fast.h"
 #include "width/width_tables.h"
 
 namespace zed {
@@ -49,7 +49,13 @@ bool KanaToKanjiPlain(ByteView in, WorkBuffer& out) {
 }
 
 bool KanaToKanji(ByteView in, WorkBuffer& out) {
-  return (Simd() != SimdLevel::kPlain) ? KanaToKanjiFast(in, out) : KanaToKanjiPlain(in, out);
+  switch (Simd()) {
+    case SimdLevel::kAvx2:  // no twin of its own: the one below
+    case SimdLevel::kSsse3: return KanaToKanjiSsse3(in, out);
+    case SimdLevel::kSse2: return KanaToKanjiSse2(in, out);
+    case SimdLevel::kPlain: break;
+  }
+  return KanaToKanjiPlain(in, out);
 }
 
 }  // namespace zed

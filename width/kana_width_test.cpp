@@ -25,7 +25,7 @@ struct KanaRow {
   const char* voiced;
   const char* semi_voiced;
 };
-const KanaRow kRows[] = {
+const KanaRow KanaRowTable[] = {
     {0xA1, "81 42", "", ""},
     {0xA2, "81 75", "", ""},
     {0xA3, "81 76", "", ""},
@@ -91,17 +91,17 @@ const KanaRow kRows[] = {
     {0xDF, "81 4B", "", ""},  // semi-voiced sound mark
 };
 
-const KanaRow& RowOf(int half) { return kRows[half - 0xA1]; }
+const KanaRow& RowOf(int half) { return KanaRowTable[half - 0xA1]; }
 bool IsKana(int b) { return b >= 0xA1 && b <= 0xDF; }
 
 // What one byte gives when nothing follows it or what follows is not its mark.
 std::string Alone(int b) { return IsKana(b) ? FromHex(RowOf(b).alone) : Byte(b); }
 
 TEST(KanaWidth, EveryKanaAlone) {
-  ASSERT_EQ(std::size(kRows), 63u);
+  ASSERT_EQ(std::size(KanaRowTable), 63u);
   std::string half, full;
-  for (size_t i = 0; i < std::size(kRows); ++i) {
-    const KanaRow& row = kRows[i];
+  for (size_t i = 0; i < std::size(KanaRowTable); ++i) {
+    const KanaRow& row = KanaRowTable[i];
     ASSERT_EQ(row.half, static_cast<int>(0xA1 + i));
     EXPECT_EQ(Hex(Convert(KanaToKanji, Byte(row.half))), row.alone);
     // Before a byte that is no mark, and as the last byte after other text.
@@ -116,7 +116,7 @@ TEST(KanaWidth, EveryKanaAlone) {
 
 TEST(KanaWidth, EveryKanaWithEachMark) {
   int voiced = 0, semi_voiced = 0;
-  for (const KanaRow& row : kRows) {
+  for (const KanaRow& row : KanaRowTable) {
     const std::string b = Byte(row.half);
     const std::string alone = FromHex(row.alone);
     const std::string with_voiced = *row.voiced ? FromHex(row.voiced) : alone + FromHex("81 4A");

@@ -4,8 +4,8 @@
 #include "frame/cpu.h"
 #include "kanji/byte_classes.h"
 #include "width/full_width_lookup.h"
+#include "width/twins.h"
 #include "width/width.h"
-#include "width/width_fast.h"
 #include "width/width_tables.h"
 
 namespace zed {
@@ -36,7 +36,13 @@ bool KanjiToAsciiPlain(ByteView in, WorkBuffer& out) {
 }
 
 bool KanjiToAscii(ByteView in, WorkBuffer& out) {
-  return (Simd() != SimdLevel::kPlain) ? KanjiToAsciiFast(in, out) : KanjiToAsciiPlain(in, out);
+  switch (Simd()) {
+    case SimdLevel::kAvx2:  // no twin of its own: the one below
+    case SimdLevel::kSsse3: return KanjiToAsciiSsse3(in, out);
+    case SimdLevel::kSse2: return KanjiToAsciiSse2(in, out);
+    case SimdLevel::kPlain: break;
+  }
+  return KanjiToAsciiPlain(in, out);
 }
 
 }  // namespace zed

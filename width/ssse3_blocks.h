@@ -1,13 +1,13 @@
-// The pieces the SSSE3 blocks of the width conversions are built from: a table of 256 bytes
-// looked up sixteen bytes at a time, range tests, masks of bits as masks of bytes, and the
+// The pieces the SSSE3 blocks of the width conversions are built from, on top of the byte
+// helpers of frame/simd.h: a table of 256 bytes looked up sixteen bytes at a time, and the
 // shuffles that spread a block out to pairs or close it up.
 #pragma once
 
-#include <emmintrin.h>
-#include <tmmintrin.h>
-
 #include <array>
 #include <cstdint>
+
+#include "frame/simd.h"
+#include "width/width_tables.h"
 
 namespace zed {
 
@@ -15,36 +15,28 @@ namespace zed {
 // bytes whose high nibble picks that row.
 using ByteRows = std::array<std::array<uint8_t, 16>, 16>;
 
+// The trail bytes of a table of forms of the bytes first..last (entry b - first for byte b) as
+// rows; every other byte stays 0.
+constexpr ByteRows TrailRowsOf(const FullWidthForm* forms, unsigned first, unsigned last) {
+  ByteRows rows{};
+  for (unsigned b = first; b <= last; ++b) rows[b >> 4][b & 15] = forms[b - first].trail;
+  return rows;
+}
+
 // The value of every byte of `x` whose high nibble lies in first_row..last_row; 0 for the others.
 // Only the rows that can hold a value are looked at.
 template <unsigned first_row, unsigned last_row>
-__attribute__((target("ssse3"))) inline __m128i LookUpSsse3(const ByteRows& rows, __m128i x) {
+ZED_SSSE3 inline __m128i LookUpSsse3(const ByteRows& rows, __m128i x) {
   static_assert(first_row <= last_row && last_row < 16);
-  const __m128i low = _mm_and_si128(x, _mm_set1_epi8(0x0F));
-  const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F));
+  const __m128i low = _mm_and_si128(x, simd::All(0x0F));
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), simd::All(0x0F));
   __m128i found = _mm_setzero_si128();
   for (unsigned h = first_row; h <= last_row; ++h) {
-    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[h].data()));
-    const __m128i picked = _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(h)));
+    const __m128i row = simd::Load(rows[h].data());
+    const __m128i picked = _mm_cmpeq_epi8(high, simd::All(static_cast<int>(h)));
     found = _mm_or_si128(found, _mm_and_si128(picked, _mm_shuffle_epi8(row, low)));
   }
   return found;
-}
-
-// 0xFF in each byte of `x` that lies in first..last (unsigned): x - first is at most
-// last - first.
-__attribute__((target("sse2"))) inline __m128i InRangeSse2(__m128i x, uint8_t first,
-                                                           uint8_t last) {
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(first)));
-  return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(last - first))), d);
-}
-
-// 0xFF in byte k for each bit k of the low sixteen bits of `bits`.
-__attribute__((target("ssse3"))) inline __m128i BytesOfBitsSsse3(uint32_t bits) {
-  const __m128i spread = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)),
-                                          _mm_set_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
-  const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-  return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
 }
 
 // A shuffle for each set of eight bits (bit j for byte j), and how many bytes it leaves.
@@ -91,31 +83,29 @@ constexpr ShuffleSizes MakeSizes(unsigned base) {
 }  // namespace ssse3_blocks
 
 inline constexpr Shuffles SpreadTable = ssse3_blocks::MakeSpreadTable();
-inline constexpr ShuffleSizes SpreadSizes = ssse3_blocks::MakeSizes(8);
+inline constexpr ShuffleSizes SpreadSizeTable = ssse3_blocks::MakeSizes(8);
 inline constexpr Shuffles CloseUpTable = ssse3_blocks::MakeCloseUpTable();
-inline constexpr ShuffleSizes CloseUpSizes = ssse3_blocks::MakeSizes(0);
+inline constexpr ShuffleSizes CloseUpSizeTable = ssse3_blocks::MakeSizes(0);
 static_assert(SpreadTable[0b101].from[0] == 0 && SpreadTable[0b101].from[1] == 1 &&
               SpreadTable[0b101].from[2] == 2 && SpreadTable[0b101].from[3] == 4 &&
-              SpreadTable[0b101].from[4] == 5 && SpreadSizes[0b101] == 10);
+              SpreadTable[0b101].from[4] == 5 && SpreadSizeTable[0b101] == 10);
 static_assert(CloseUpTable[0b1101].from[0] == 0 && CloseUpTable[0b1101].from[1] == 2 &&
-              CloseUpTable[0b1101].from[2] == 3 && CloseUpSizes[0b1101] == 3);
+              CloseUpTable[0b1101].from[2] == 3 && CloseUpSizeTable[0b1101] == 3);
 
 // Puts half a block as pairs L T, with T only for the bytes that widen, at `to` (sixteen bytes
 // written); returns how many count.
-__attribute__((target("ssse3"))) inline uint32_t PutSpreadSsse3(__m128i pairs, uint32_t widens,
-                                                              uint8_t* to) {
-  const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(SpreadTable[widens].from));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(pairs, order));
-  return SpreadSizes[widens];
+ZED_SSSE3 inline uint32_t PutSpreadSsse3(__m128i pairs, uint32_t widens, uint8_t* to) {
+  const __m128i order = simd::LoadAligned(SpreadTable[widens].from);
+  simd::Store(_mm_shuffle_epi8(pairs, order), to);
+  return SpreadSizeTable[widens];
 }
 
 // Puts the kept bytes of the low eight of `bytes`, closed up, at `to` (eight bytes written);
 // returns how many count.
-__attribute__((target("ssse3"))) inline uint32_t PutKeptSsse3(__m128i bytes, uint32_t kept,
-                                                            uint8_t* to) {
-  const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(CloseUpTable[kept].from));
+ZED_SSSE3 inline uint32_t PutKeptSsse3(__m128i bytes, uint32_t kept, uint8_t* to) {
+  const __m128i order = simd::LoadAligned(CloseUpTable[kept].from);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(bytes, order));
-  return CloseUpSizes[kept];
+  return CloseUpSizeTable[kept];
 }
 
 }  // namespace zed

@@ -1,24 +1,22 @@
-// AsciiToKanji with the growth checks batched. Nothing of this function's own text passes
-// unchanged (every printable byte widens), so the gain is in blocks of sixteen bytes found to be
-// below 0x80 at once and widened sixteen at a time (SSSE3: both bytes of every form looked up
-// in registers) or by a plain table store per byte (SSE2), into a local batch that goes into the
-// work buffer at once.
-#include <emmintrin.h>
-#include <tmmintrin.h>
-
+// The fast twins of AsciiToKanji. Nothing of this function's own text passes unchanged (every
+// printable byte widens), so the gain is in blocks of sixteen bytes found to be below 0x80 at
+// once and widened by a plain table store per byte (SSE2), or every block widened sixteen bytes
+// at a time with both bytes of every form looked up in registers (SSSE3), into a stretch on the
+// stack that goes into the work buffer at once.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "frame/cpu.h"
+#include "frame/simd.h"
+#include "frame/stretch.h"
 #include "kanji/byte_classes.h"
 #include "width/sjis_blocks.h"
 #include "width/ssse3_blocks.h"
+#include "width/twins.h"
 #include "width/width.h"
-#include "width/width_fast.h"
 #include "width/width_tables.h"
 
 namespace zed {
@@ -51,15 +49,9 @@ struct Run {
 
 // The trail bytes of FullWidthTable by ASCII byte, as rows for LookUpSsse3; 0x7F, which has no
 // form, stays 0.
-constexpr ByteRows MakeFormTrailRows() {
-  ByteRows rows{};
-  for (unsigned b = kFirstPrintable; b <= kLastPrintable; ++b)
-    rows[b >> 4][b & 15] = FullWidthTable[b - kFirstPrintable].trail;
-  return rows;
-}
-alignas(16) constexpr ByteRows FormTrailRows = MakeFormTrailRows();
-static_assert(FormTrailRows[0x2][0x0] == 0x40 && FormTrailRows[0x7][0xE] == 0x60 &&
-              FormTrailRows[0x7][0xF] == 0 && FormTrailRows[0x1][0xF] == 0);
+alignas(16) constexpr ByteRows FormTrailTable = TrailRowsOf(FullWidthTable, kFirstPrintable, kLastPrintable);
+static_assert(FormTrailTable[0x2][0x0] == 0x40 && FormTrailTable[0x7][0xE] == 0x60 &&
+              FormTrailTable[0x7][0xF] == 0 && FormTrailTable[0x1][0xF] == 0);
 
 // The lead byte of every form is 0x82 for the digits and letters and 0x81 for the rest, which
 // a few comparisons find without a table.
@@ -75,19 +67,17 @@ constexpr bool FormLeadsAreByDigitOrLetter() {
 }
 static_assert(FormLeadsAreByDigitOrLetter());
 
-// Bit k set when byte k of `x` is printable ASCII: x - 0x20 as an unsigned byte is at most 0x5E.
-__attribute__((target("sse2"))) inline uint32_t PrintableBytesSse2(__m128i x) {
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(kFirstPrintable)));
-  const __m128i span = _mm_set1_epi8(static_cast<char>(kLastPrintable - kFirstPrintable));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, span), d)));
+// Bit k set when byte k of `x` is printable ASCII.
+ZED_SSE2 inline uint32_t PrintableBytesSse2(__m128i x) {
+  return simd::Bits(simd::InRange(x, kFirstPrintable, kLastPrintable));
 }
 
 // The lead bytes of the forms of the printable bytes of `x`: OR 0x20 makes the capitals small
 // letters, so two ranges find the digits and letters, whose lead is one more.
-__attribute__((target("sse2"))) inline __m128i FormLeadsSse2(__m128i x) {
-  const __m128i letter = InRangeSse2(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'z');
-  const __m128i digit = InRangeSse2(x, '0', '9');
-  return _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0x81)), _mm_or_si128(letter, digit));
+ZED_SSE2 inline __m128i FormLeadsSse2(__m128i x) {
+  const __m128i letter = simd::InRange(_mm_or_si128(x, simd::All(0x20)), 'a', 'z');
+  const __m128i digit = simd::InRange(x, '0', '9');
+  return _mm_sub_epi8(simd::All(0x81), _mm_or_si128(letter, digit));
 }
 
 // Converts `count` blocks of sixteen bytes at `from` into `to` (SSSE3); the first begins with a
@@ -99,27 +89,24 @@ __attribute__((target("sse2"))) inline __m128i FormLeadsSse2(__m128i x) {
 // one block to the next is whether its first byte is a second byte. Of the last block, a last
 // byte that begins a two-byte character is left to the caller. Each block writes at most
 // thirty-two bytes, of which only the converted ones count.
-__attribute__((target("ssse3"))) Run WidenBlocksSsse3(const uint8_t* from, size_t count,
-                                                      uint8_t* to) {
+ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   for (size_t k = 0; k < count; ++k) {
     uint8_t* const at = to + written;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+    const __m128i x = simd::Load(from + 16 * k);
     const uint32_t printable = PrintableBytesSse2(x);
-    // A block that begins with a second byte begins its characters at byte 1.
-    const uint32_t seconds =
-        SecondBytes(LeadBytesSse2(x) >> first_is_second) << first_is_second | first_is_second;
+    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
     const uint32_t widens = printable & ~seconds & 0xFFFF;
     first_is_second = seconds >> 16;
     if (widens == 0) {  // nothing to widen: the block is copied
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      simd::Store(x, at);
       written += 16;
       continue;
     }
     const __m128i lead = FormLeadsSse2(x);
-    const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailRows, x);
-    const __m128i wide = BytesOfBitsSsse3(widens);
+    const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailTable, x);
+    const __m128i wide = simd::MaskOfSsse3(widens);
     const __m128i l = _mm_or_si128(_mm_and_si128(wide, lead), _mm_andnot_si128(wide, x));
     written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
     written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
@@ -132,11 +119,11 @@ __attribute__((target("ssse3"))) Run WidenBlocksSsse3(const uint8_t* from, size_
 // Widens the bytes below 0x80 at `from` into `to`, looking at `count` blocks of sixteen bytes
 // and stopping before the first other byte (which may begin a two-byte character). A block of
 // printable bytes alone, the common case, writes at fixed places; the others step by size.
-__attribute__((target("sse2"))) Run WidenAsciiSse2(const uint8_t* from, size_t count, uint8_t* to) {
+ZED_SSE2 Run WidenAsciiSse2(const uint8_t* from, size_t count, uint8_t* to) {
   Run run{0, 0};
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* const block = from + 16 * k;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i x = simd::Load(block);
     if (PrintableBytesSse2(x) == 0xFFFF) {
       for (size_t j = 0; j < 16; ++j)
         std::memcpy(to + run.written + 2 * j, &FullWidthTable[block[j] - kFirstPrintable], 2);
@@ -145,7 +132,7 @@ __attribute__((target("sse2"))) Run WidenAsciiSse2(const uint8_t* from, size_t c
       continue;
     }
     // The top bit of each byte: set for 0x80 and above.
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+    const uint32_t high = simd::Bits(x);
     const size_t ascii = high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
     for (size_t j = 0; j < ascii; ++j) {
       const Widened& form = AsciiFormTable[block[j]];
@@ -158,69 +145,52 @@ __attribute__((target("sse2"))) Run WidenAsciiSse2(const uint8_t* from, size_t c
   return run;
 }
 
-}  // namespace
-
-bool AsciiToKanjiFast(ByteView in, WorkBuffer& out) {
+// The stretches both twins run: whole blocks where they fit, the SSE2 twin's only from a byte
+// below 0x80, and every other character as the plain loop takes it.
+// Nothing is stored more than two bytes past `last` (a character that begins there writes two),
+// well inside the stretch's array.
+template <SimdLevel level>
+ZED_SSE2 bool Widen(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = WidthUsesSse2();
-  const bool ssse3 = WidthUsesSsse3();
-  uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
-  size_t i = 0;
-  while (i < n) {
-    const std::optional<uint32_t> stretch = out.BeginStretch(kWidthReserve);
-    if (!stretch) return false;
-    const uint32_t last_start = std::min(*stretch, kWidthBatchSize);
-    uint32_t w = 0;
-    while (i < n && w <= last_start) {
-      const uint8_t b = p[i];
-      // Whole blocks where their last character still starts within last_start: a block's
-      // sixteen characters start no later than w + 30.
-      if ((ssse3 || (sse2 && b < 0x80)) && n - i >= 16 && last_start - w >= 30) {
-        const size_t count = std::min<size_t>((n - i) / 16, (last_start - w - 30) / 32 + 1);
-        const Run run = ssse3 ? WidenBlocksSsse3(p + i, count, batch + w)
-                              : WidenAsciiSse2(p + i, count, batch + w);
-        w += run.written;
-        i += run.read;
-        continue;
-      }
-      if (IsPrintableAscii(b)) {
-        std::memcpy(batch + w, &FullWidthTable[b - kFirstPrintable], 2);
-        w += 2;
-        i += 1;
-      } else if (IsSjisLead(b) && HasBytes(in, i, 2)) {
-        // The byte after a lead byte is its second byte, even one that looks like ASCII.
-        batch[w] = b;
-        batch[w + 1] = p[i + 1];
-        w += 2;
-        i += 2;
+  const auto units = [&](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+    using stretch::UnitsFrom;
+    const uint8_t b = p[i];
+    // Whole blocks where their last character still begins by `last`: a block's sixteen
+    // characters begin no later than 30 bytes after its first, and it writes at most 32.
+    if ((level >= SimdLevel::kSsse3 || b < 0x80) && n - i >= 16 && last - w >= 30) {
+      const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 30, 32));
+      Run run;
+      if constexpr (level >= SimdLevel::kSsse3) {
+        run = WidenBlocksSsse3(p + i, count, w);
       } else {
-        batch[w] = b;
-        w += 1;
-        i += 1;
+        run = WidenAsciiSse2(p + i, count, w);
       }
+      w += run.written;
+      i += run.read;
+      return;
     }
-    out.Put(batch, w);
-  }
-  return true;
+    if (IsPrintableAscii(b)) {
+      std::memcpy(w, &FullWidthTable[b - kFirstPrintable], 2);
+      w += 2;
+      i += 1;
+    } else if (IsSjisLead(b) && HasBytes(in, i, 2)) {
+      // The byte after a lead byte is its second byte, even one that looks like ASCII.
+      w[0] = b;
+      w[1] = p[i + 1];
+      w += 2;
+      i += 2;
+    } else {
+      *w++ = b;
+      i += 1;
+    }
+  };
+  return stretch::Convert(in, out, kWidthReserve, units);
 }
 
-namespace {
-std::atomic<bool> g_sse2_allowed{true};
-std::atomic<bool> g_ssse3_allowed{true};
 }  // namespace
 
-bool WidthUsesSse2() noexcept {
-  return Cpu().sse2 && g_sse2_allowed.load(std::memory_order_relaxed);
-}
-void SetWidthSse2ForTesting(bool enabled) noexcept {
-  g_sse2_allowed.store(enabled, std::memory_order_relaxed);
-}
-bool WidthUsesSsse3() noexcept {
-  return WidthUsesSse2() && Cpu().ssse3 && g_ssse3_allowed.load(std::memory_order_relaxed);
-}
-void SetWidthSsse3ForTesting(bool enabled) noexcept {
-  g_ssse3_allowed.store(enabled, std::memory_order_relaxed);
-}
+ZED_SSE2 bool AsciiToKanjiSse2(ByteView in, WorkBuffer& out) { return Widen<SimdLevel::kSse2>(in, out); }
+ZED_SSSE3 bool AsciiToKanjiSsse3(ByteView in, WorkBuffer& out) { return Widen<SimdLevel::kSsse3>(in, out); }
 
 }  // namespace zed

@@ -1,21 +1,17 @@
-// The fast paths of the width conversions against their plain twins: the same bytes, the same
-// result and the same sizes asked of the heap, wherever the input lies in memory and wherever
-// the growth steps fall.
-#include "width/width_fast.h"
+// The fast twins of the width conversions against their plain loops, at every instruction-set
+// level: the same bytes, the same result and the same sizes asked of the heap, wherever the input
+// lies in memory and wherever the growth steps fall, also when a resize fails.
+#include "width/twins.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "frame/cpu.h"
-#include "tests/support/offset_run.h"
 #include "tests/support/run.h"
-#include "tests/support/test_heap.h"
+#include "tests/support/twins.h"
 #include "width/sjis_blocks.h"
 #include "width/test_bytes.h"
 #include "width/width.h"
@@ -25,8 +21,7 @@ namespace {
 
 using testing::Byte;
 using testing::FromHex;
-using testing::Hex;
-using testing::TestHeap;
+using testing::TwinsAgree;
 
 using ByteFunction = bool (*)(ByteView, WorkBuffer&);
 
@@ -34,45 +29,22 @@ struct Named {
   const char* name;
   ByteFunction fn;
 };
-const Named kFunctions[] = {
+const Named FunctionTable[] = {
     {"AsciiToKanji", AsciiToKanji},
     {"KanjiToAscii", KanjiToAscii},
     {"KanaToKanji", KanaToKanji},
 };
 
-using Run = testing::OffsetRun;
-
-Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
-          uint32_t fail_at = 0) {
-  const testing::SimdCeiling fast_paths(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
-  return testing::RunAtOffset(fn, input, offset, fail_at);
-}
-
-// Fast and plain agree at every offset 0-63, and with each resize made to fail in turn.
+// Every level agrees with the plain loop at every offset 0-63 from a 64-byte boundary, and with
+// each resize made to fail in turn (at offsets that go round the first sixteen).
 void ExpectTwins(const std::string& input) {
-  for (const Named& f : kFunctions) {
-    const Run plain = RunAt(f.fn, input, 0, false);
-    for (size_t offset = 0; offset < 64; ++offset) {
-      ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
-          << f.name << ", offset " << offset << ", input " << Hex(input);
-    }
-    // The batches with SSE2 alone, and without it, as processors that lack SSSE3 or both run
-    // them.
-    SetWidthSsse3ForTesting(false);
-    for (size_t offset = 0; offset < 16; ++offset) {
-      ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
-          << f.name << " without SSSE3, offset " << offset << ", input " << Hex(input);
-    }
-    SetWidthSse2ForTesting(false);
-    const Run scalar = RunAt(f.fn, input, 0, true);
-    SetWidthSse2ForTesting(true);
-    SetWidthSsse3ForTesting(true);
-    ASSERT_EQ(scalar, plain) << f.name << " without SSE2, input " << Hex(input);
-    for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at) {
-      ASSERT_EQ(RunAt(f.fn, input, fail_at % 16, true, fail_at),
-                RunAt(f.fn, input, 0, false, fail_at))
-          << f.name << ", resize " << fail_at << " fails";
-    }
+  for (const Named& f : FunctionTable) {
+    for (size_t offset = 0; offset < 64; ++offset)
+      ASSERT_TRUE(TwinsAgree(f.fn, input, offset, 0, f.name));
+    const size_t resizes = testing::RunAtLevel(f.fn, testing::PlacedBytes(input, 0).view(), SimdLevel::kPlain)
+                               .sizes.size();
+    for (uint32_t fail_at = 1; fail_at <= resizes; ++fail_at)
+      ASSERT_TRUE(TwinsAgree(f.fn, input, fail_at % 16, fail_at, f.name));
   }
 }
 
@@ -95,8 +67,7 @@ std::string FullWidthText(std::mt19937& rng, size_t chars) {
   for (size_t k = 0; k < chars; ++k) {
     if (k % 37 == 36) text += '\n';
     const uint8_t c = static_cast<uint8_t>(0x20 + rng() % 95);
-    const testing::SimdCeiling plain(SimdLevel::kPlain);
-    text += testing::Convert(AsciiToKanji, Byte(c));
+    text += testing::Convert(AsciiToKanjiPlain, Byte(c));
   }
   return text;
 }
@@ -116,14 +87,17 @@ std::string AsciiLines(std::mt19937& rng, size_t size) {
   return text;
 }
 
-TEST(WidthFast, SecondBytesOfEveryBlock) {
-  // Every pattern of lead bytes in a block, against a walk from its first byte.
-  for (uint32_t leads = 0; leads < 0x10000; ++leads) {
-    uint32_t seconds = 0;
-    for (int k = 0; k < 16; ++k) {
-      if ((leads >> k & 1) != 0) seconds |= 1u << (k + 1), ++k;
+TEST(WidthSimd, SecondBytesOfEveryBlock) {
+  // Every pattern of lead bytes in a block, against a walk from its first byte, and from its
+  // second when the first is the second byte of a character begun before the block.
+  for (uint32_t first_is_second : {0u, 1u}) {
+    for (uint32_t leads = 0; leads < 0x10000; ++leads) {
+      uint32_t seconds = first_is_second;
+      for (uint32_t k = first_is_second; k < 16; ++k) {
+        if ((leads >> k & 1) != 0) seconds |= 1u << (k + 1), ++k;
+      }
+      ASSERT_EQ(SecondBytes(leads, first_is_second), seconds) << std::hex << leads << " " << first_is_second;
     }
-    ASSERT_EQ(SecondBytes(leads), seconds) << std::hex << leads;
   }
 }
 
@@ -149,30 +123,27 @@ std::string JapaneseText(std::mt19937& rng, size_t chars) {
   return text;
 }
 
-TEST(WidthFast, JapaneseText) {
+TEST(WidthSimd, JapaneseText) {
   std::mt19937 rng(5);
   for (int round = 0; round < 20; ++round) ExpectTwins(JapaneseText(rng, 1 + rng() % 1500));
   ExpectTwins(JapaneseText(rng, 30000));
 }
 
-TEST(WidthFast, EveryPairOnItsOwnAndBetweenRuns) {
+TEST(WidthSimd, EveryPairOnItsOwnAndBetweenRuns) {
   // Each two-byte input, bare and with ASCII runs around it that the fast paths copy in blocks.
   const std::string run(17, 'a');
   for (int b = 0; b < 256; ++b) {
     for (int x = 0; x < 256; ++x) {
       const std::string pair = Byte(b) + Byte(x);
-      for (const Named& f : kFunctions) {
-        ASSERT_EQ(RunAt(f.fn, pair, 0, true), RunAt(f.fn, pair, 0, false))
-            << f.name << " " << Hex(pair);
-        const std::string framed = run + pair + run;
-        ASSERT_EQ(RunAt(f.fn, framed, 0, true), RunAt(f.fn, framed, 0, false))
-            << f.name << " " << Hex(framed);
+      for (const Named& f : FunctionTable) {
+        ASSERT_TRUE(TwinsAgree(f.fn, pair, 0, 0, f.name));
+        ASSERT_TRUE(TwinsAgree(f.fn, run + pair + run, 0, 0, f.name));
       }
     }
   }
 }
 
-TEST(WidthFast, ShortInputsOfEveryLength) {
+TEST(WidthSimd, ShortInputsOfEveryLength) {
   std::mt19937 rng(1);
   for (size_t size = 0; size < 80; ++size) {
     ExpectTwins(RandomText(rng, size, kClassBytes));
@@ -181,7 +152,7 @@ TEST(WidthFast, ShortInputsOfEveryLength) {
   }
 }
 
-TEST(WidthFast, OtherByteAtEveryPlaceOfABlock) {
+TEST(WidthSimd, OtherByteAtEveryPlaceOfABlock) {
   // A lead byte, a kana and a pair at each place of the first blocks of an ASCII run, and as
   // the last byte of the input.
   for (size_t at = 0; at < 40; ++at) {
@@ -193,23 +164,14 @@ TEST(WidthFast, OtherByteAtEveryPlaceOfABlock) {
   }
 }
 
-// Fast and plain agree at a few offsets, with SSSE3 and with SSE2 alone: for the many inputs of
-// the tests of places, where the place of a character in its block is what varies.
+// Every level agrees with the plain loop at a few offsets: for the many inputs of the tests of
+// places, where the place of a character in its block is what varies.
 void ExpectTwinsAtFewOffsets(const std::string& input) {
-  for (const Named& f : kFunctions) {
-    const Run plain = RunAt(f.fn, input, 0, false);
-    for (size_t offset : {0, 1, 15}) {
-      ASSERT_EQ(RunAt(f.fn, input, offset, true), plain)
-          << f.name << ", offset " << offset << ", input " << Hex(input);
-    }
-    SetWidthSsse3ForTesting(false);
-    const Run sse2 = RunAt(f.fn, input, 3, true);
-    SetWidthSsse3ForTesting(true);
-    ASSERT_EQ(sse2, plain) << f.name << " without SSSE3, input " << Hex(input);
-  }
+  for (const Named& f : FunctionTable)
+    for (size_t offset : {0, 1, 3, 15}) ASSERT_TRUE(TwinsAgree(f.fn, input, offset, 0, f.name));
 }
 
-TEST(WidthFast, EveryKindOfCharacterAtEveryPlaceOfTwoBlocks) {
+TEST(WidthSimd, EveryKindOfCharacterAtEveryPlaceOfTwoBlocks) {
   // Text of each kind that the blocks convert (half-width katakana, bases with their marks,
   // narrowed and copied two-byte characters, printable ASCII), with one character of another
   // kind after 0-35 characters of it: so every kind lands at every place of a block, with the
@@ -237,7 +199,7 @@ TEST(WidthFast, EveryKindOfCharacterAtEveryPlaceOfTwoBlocks) {
   }
 }
 
-TEST(WidthFast, FullWidthRunsInBothPhasesOfTheBlocks) {
+TEST(WidthSimd, FullWidthRunsInBothPhasesOfTheBlocks) {
   // Full-width ASCII with a one-byte character among it, so that the characters after it begin
   // at the other place of each pair of bytes, and then one character of another kind (or of the
   // same kind) at every place of the next two blocks.
@@ -279,19 +241,19 @@ std::string Mixture(std::mt19937& rng, size_t chars) {
   return text;
 }
 
-TEST(WidthFast, MixturesOfEveryKind) {
+TEST(WidthSimd, MixturesOfEveryKind) {
   std::mt19937 rng(6);
   for (int round = 0; round < 12; ++round) ExpectTwins(Mixture(rng, 1 + rng() % 2500));
   ExpectTwins(Mixture(rng, 20000));
 }
 
-TEST(WidthFast, RandomTextOfEveryClass) {
+TEST(WidthSimd, RandomTextOfEveryClass) {
   std::mt19937 rng(2);
   for (int round = 0; round < 12; ++round)
     ExpectTwins(RandomText(rng, 1 + rng() % 5000, kClassBytes));
 }
 
-TEST(WidthFast, TextOfEachDomain) {
+TEST(WidthSimd, TextOfEachDomain) {
   std::mt19937 rng(3);
   for (int round = 0; round < 3; ++round) {
     ExpectTwins(FullWidthText(rng, 1 + rng() % 3000));
@@ -301,7 +263,7 @@ TEST(WidthFast, TextOfEachDomain) {
   ExpectTwins(AsciiLines(rng, 70000));
 }
 
-TEST(WidthFast, CharactersAcrossEveryGrowthStep) {
+TEST(WidthSimd, CharactersAcrossEveryGrowthStep) {
   // Each kind of character lands on each side of the 1024-byte steps in turn.
   std::mt19937 rng(4);
   const std::string mixed = RandomText(rng, 300, kClassBytes);

@@ -1,10 +1,8 @@
-// KanaToKanji with blocks of sixteen bytes that hold no half-width character, which pass
-// unchanged, copied at once, the growth checks batched, and each half-width character widened by
-// one lookup in a table that already holds the choice between a base alone and a base with its
-// mark. With SSSE3 every block of sixteen bytes is converted at once, whatever it holds.
-#include <emmintrin.h>
-#include <tmmintrin.h>
-
+// The fast twins of KanaToKanji: blocks of sixteen bytes that hold no half-width character, which
+// pass unchanged, copied at once (SSE2), and each half-width character widened by one lookup in
+// a table that already holds the choice between a base alone and a base with its mark; with
+// SSSE3 every block of sixteen bytes from a byte of 0x80 or above is converted at once, whatever
+// it holds. Output is built in a stretch on the stack and put into the work buffer at once.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -12,11 +10,13 @@
 #include <cstring>
 
 #include "frame/cpu.h"
+#include "frame/simd.h"
+#include "frame/stretch.h"
 #include "kanji/byte_classes.h"
-#include "width/ssse3_blocks.h"
 #include "width/sjis_blocks.h"
+#include "width/ssse3_blocks.h"
+#include "width/twins.h"
 #include "width/width.h"
-#include "width/width_fast.h"
 #include "width/width_tables.h"
 
 namespace zed {
@@ -78,18 +78,17 @@ static_assert(MarkCountsAreTwentyAndFive());
 // characters. A block that ends in the lead byte of a character is copied but for that byte, so
 // the next block begins with the character; the first half-width character stops the copy
 // before it.
-__attribute__((target("sse2"))) size_t CopyUntilKanaSse2(const uint8_t* from, size_t count,
-                                                         uint8_t* to) {
+ZED_SSE2 size_t CopyUntilKanaSse2(const uint8_t* from, size_t count, uint8_t* to) {
   size_t copied = 0;
   for (size_t k = 0; k < count; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + copied));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + copied), x);
-    if (_mm_movemask_epi8(x) == 0) {  // no byte of 0x80 or above: sixteen one-byte characters
+    const __m128i x = simd::Load(from + copied);
+    simd::Store(x, to + copied);
+    if (simd::Bits(x) == 0) {  // no byte of 0x80 or above: sixteen one-byte characters
       copied += 16;
       continue;
     }
-    const uint32_t seconds = SecondBytes(LeadBytesSse2(x));
-    const uint32_t kana = KanaBytesSse2(x) & ~seconds;
+    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)));
+    const uint32_t kana = simd::Bits(simd::HalfWidthKana(x)) & ~seconds;
     if (kana != 0) return copied + static_cast<size_t>(__builtin_ctz(kana));
     copied += (seconds & 1u << 16) != 0 ? 15 : 16;
   }
@@ -109,13 +108,7 @@ __attribute__((target("sse2"))) size_t CopyUntilKanaSse2(const uint8_t* from, si
 // that does not widen.
 
 // The trail bytes of KanaTable by byte, as rows for LookUpSsse3.
-constexpr ByteRows MakeKanaTrailRows() {
-  ByteRows rows{};
-  for (unsigned b = kFirstKana; b <= kSemiVoicedMark; ++b)
-    rows[b >> 4][b & 15] = KanaTable[b - kFirstKana].trail;
-  return rows;
-}
-alignas(16) constexpr ByteRows KanaTrailRows = MakeKanaTrailRows();
+alignas(16) constexpr ByteRows KanaTrailTable = TrailRowsOf(KanaTable, kFirstKana, kSemiVoicedMark);
 
 // The lead byte of a form standing alone is 0x81 for the punctuation (0xA1-0xA5), the prolonged
 // sound mark (0xB0) and the two marks, and 0x83 for every katakana.
@@ -152,8 +145,7 @@ static_assert(CombinedFormsAreTrailPlusOneAndTwo());
 // two-byte character or a base that takes the mark after it is left to the caller. Blocks
 // without a half-width character are copied. Each block writes at most thirty-two bytes, of
 // which only the converted ones count.
-__attribute__((target("ssse3"))) Run ConvertBlocksSsse3(const uint8_t* from, size_t count,
-                                                        uint8_t* to) {
+ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   __m128i took_last = _mm_setzero_si128();  // byte 15: 0xFF when that base took the mark after it
@@ -161,135 +153,129 @@ __attribute__((target("ssse3"))) Run ConvertBlocksSsse3(const uint8_t* from, siz
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* const block = from + 16 * k;
     uint8_t* const at = to + written;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i x = simd::Load(block);
     // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
-    if ((static_cast<uint32_t>(_mm_movemask_epi8(x)) | first_is_second) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+    if ((simd::Bits(x) | first_is_second) == 0) {
+      simd::Store(x, at);
       written += 16;
       took_last = _mm_setzero_si128();
       continue;
     }
-    // A block that begins with a second byte begins its characters at byte 1.
-    const uint32_t seconds =
-        SecondBytes(LeadBytesSse2(x) >> first_is_second) << first_is_second | first_is_second;
-    const uint32_t kana = KanaBytesSse2(x) & ~seconds & 0xFFFF;
+    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
+    const uint32_t kana = simd::Bits(simd::HalfWidthKana(x)) & ~seconds & 0xFFFF;
     first_is_second = seconds >> 16;
     if (kana == 0) {  // no half-width character, and so no taken mark at byte 0
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      simd::Store(x, at);
       written += 16;
       took_last = _mm_setzero_si128();
       continue;
     }
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
-    const __m128i is_kana = BytesOfBitsSsse3(kana);
+    const __m128i next = simd::Load(block + 1);
+    const __m128i is_kana = simd::MaskOfSsse3(kana);
     const __m128i voiced = _mm_and_si128(
-        _mm_or_si128(InRangeSse2(x, kFirstVoicedBase, 0xC4),
-                     InRangeSse2(x, kFirstSemiVoicedBase, kLastSemiVoicedBase)),
-        _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(kVoicedMark))));
-    const __m128i semi_voiced =
-        _mm_and_si128(InRangeSse2(x, kFirstSemiVoicedBase, kLastSemiVoicedBase),
-                      _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(kSemiVoicedMark))));
+        _mm_or_si128(simd::InRange(x, kFirstVoicedBase, 0xC4),
+                     simd::InRange(x, kFirstSemiVoicedBase, kLastSemiVoicedBase)),
+        _mm_cmpeq_epi8(next, simd::All(kVoicedMark)));
+    const __m128i semi_voiced = _mm_and_si128(simd::InRange(x, kFirstSemiVoicedBase, kLastSemiVoicedBase),
+                                              _mm_cmpeq_epi8(next, simd::All(kSemiVoicedMark)));
     const __m128i takes = _mm_and_si128(is_kana, _mm_or_si128(voiced, semi_voiced));
     // The marks that the byte before takes, and the combined trail byte each writes: the base's
     // trail plus 1 or 2.
     const __m128i taken = _mm_alignr_epi8(takes, took_last, 15);
-    const __m128i trail = LookUpSsse3<0xA, 0xD>(KanaTrailRows, x);
-    const __m128i plus = _mm_or_si128(_mm_and_si128(voiced, _mm_set1_epi8(1)),
-                                      _mm_and_si128(semi_voiced, _mm_set1_epi8(2)));
+    const __m128i trail = LookUpSsse3<0xA, 0xD>(KanaTrailTable, x);
+    const __m128i plus = _mm_or_si128(_mm_and_si128(voiced, simd::All(1)), _mm_and_si128(semi_voiced, simd::All(2)));
     const __m128i with_mark = _mm_add_epi8(trail, _mm_and_si128(takes, plus));
     const __m128i combined = _mm_alignr_epi8(with_mark, combined_last, 15);
     took_last = takes;
     combined_last = with_mark;
     const __m128i punctuation =
-        _mm_or_si128(_mm_or_si128(InRangeSse2(x, 0xA1, 0xA5), InRangeSse2(x, 0xB0, 0xB0)),
-                     InRangeSse2(x, kVoicedMark, kSemiVoicedMark));
-    const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0x83)),
-                                      _mm_and_si128(punctuation, _mm_set1_epi8(2)));
+        _mm_or_si128(_mm_or_si128(simd::InRange(x, 0xA1, 0xA5), simd::InRange(x, 0xB0, 0xB0)),
+                     simd::InRange(x, kVoicedMark, kSemiVoicedMark));
+    const __m128i lead = _mm_sub_epi8(simd::All(0x83), _mm_and_si128(punctuation, simd::All(2)));
     const __m128i kana_l =
         _mm_or_si128(_mm_and_si128(taken, combined), _mm_andnot_si128(taken, lead));
     const __m128i l = _mm_or_si128(_mm_and_si128(is_kana, kana_l), _mm_andnot_si128(is_kana, x));
-    const auto widens =
-        kana & ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(takes, taken)));
+    const uint32_t widens = kana & ~simd::Bits(_mm_or_si128(takes, taken));
     written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
     written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
   }
   // The last byte of the last block, a lead byte or a base that took the mark after the block,
   // wrote one byte, and is left to the caller.
-  const auto left = first_is_second | static_cast<uint32_t>(_mm_movemask_epi8(took_last)) >> 15;
+  const uint32_t left = first_is_second | simd::Bits(took_last) >> 15;
   return {16 * count - left, written - left};
+}
+
+// The stretches both twins run: runs of half-width characters, blocks without one where they fit,
+// and before them, with SSSE3, whole blocks from any byte of 0x80 or above.
+// Nothing is stored more than two bytes past `last` (a character that begins there writes two),
+// well inside the stretch's array.
+template <SimdLevel level>
+ZED_SSE2 bool WidenKana(ByteView in, WorkBuffer& out) {
+  const uint8_t* const p = in.data();
+  const size_t n = in.size();
+  const auto units = [&](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+    using stretch::UnitsFrom;
+    // Whole blocks where their last character still begins by `last` (no later than 30 bytes
+    // after the block's first), each with the byte after it in the input. A run of bytes
+    // below 0x80 is copied faster by the copy below.
+    if constexpr (level >= SimdLevel::kSsse3) {
+      if (p[i] >= 0x80 && n - i >= 17 && last - w >= 30) {
+        const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 30, 32));
+        const Run run = ConvertBlocksSsse3(p + i, count, w);
+        w += run.written;
+        i += run.read;
+        return;
+      }
+    }
+    const uint8_t b = p[i];
+    if (IsHalfWidthKana(b)) {
+      if (!HasBytes(in, i, 2)) {
+        // The last byte: no mark follows it.
+        std::memcpy(w, &KanaTable[b - kFirstKana], 2);
+        w += 2;
+        i += 1;
+        return;
+      }
+      // A run of half-width characters. Within it a byte begins a character unless the byte
+      // before took it as its mark; a base is never a mark, so that depends on the byte before
+      // alone and the loop does not wait on where the last character ended. A taken mark is
+      // part of the character before and writes nothing (its two bytes are written over).
+      // The run stops before the last byte of the input, so each byte has one after it, and
+      // after as many bytes as may begin characters by `last`.
+      const size_t end = i + std::min<size_t>(n - 1 - i, UnitsFrom(w, last, 2));
+      bool taken = false;
+      do {
+        const KanaStep& step = KanaStepTable[p[i] - kFirstKana][MarkColumn(p[i + 1])];
+        std::memcpy(w, &step.form, 2);
+        w += taken ? 0 : 2;
+        taken = step.takes_mark;
+        i += 1;
+      } while (i < end && IsHalfWidthKana(p[i]));
+      i += taken ? 1 : 0;  // the mark that the last base took
+      return;
+    }
+    // Whole blocks where their last character still begins by `last`: a block's characters
+    // begin no later than 15 bytes after its first, and a block copies at most sixteen bytes.
+    if (n - i >= 16 && last - w >= 15) {
+      const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 15, 16));
+      const size_t copied = CopyUntilKanaSse2(p + i, count, w);
+      w += copied;
+      i += copied;
+      return;
+    }
+    // The byte after a lead byte is its second byte, even one that looks like katakana.
+    const uint32_t size = IsSjisLead(b) && HasBytes(in, i, 2) ? 2 : 1;
+    w[0] = b;
+    w[1] = size == 2 ? p[i + 1] : 0;
+    w += size;
+    i += size;
+  };
+  return stretch::Convert(in, out, kWidthReserve, units);
 }
 
 }  // namespace
 
-bool KanaToKanjiFast(ByteView in, WorkBuffer& out) {
-  const uint8_t* const p = in.data();
-  const size_t n = in.size();
-  const bool sse2 = WidthUsesSse2();
-  const bool ssse3 = WidthUsesSsse3();
-  uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
-  size_t i = 0;
-  while (i < n) {
-    const std::optional<uint32_t> stretch = out.BeginStretch(kWidthReserve);
-    if (!stretch) return false;
-    const uint32_t last_start = std::min(*stretch, kWidthBatchSize);
-    uint32_t w = 0;
-    while (i < n && w <= last_start) {
-      // Whole blocks where their last character still starts within last_start (no later than
-      // w + 30), each with the byte after it in the input. A run of bytes below 0x80 is copied
-      // faster by the copy below.
-      if (ssse3 && p[i] >= 0x80 && n - i >= 17 && last_start - w >= 30) {
-        const size_t count = std::min<size_t>((n - i - 1) / 16, (last_start - w - 30) / 32 + 1);
-        const Run run = ConvertBlocksSsse3(p + i, count, batch + w);
-        w += run.written;
-        i += run.read;
-        continue;
-      }
-      const uint8_t b = p[i];
-      if (IsHalfWidthKana(b)) {
-        if (!HasBytes(in, i, 2)) {
-          // The last byte: no mark follows it.
-          std::memcpy(batch + w, &KanaTable[b - kFirstKana], 2);
-          w += 2;
-          i += 1;
-          continue;
-        }
-        // A run of half-width characters. Within it a byte begins a character unless the byte
-        // before took it as its mark; a base is never a mark, so that depends on the byte before
-        // alone and the loop does not wait on where the last character ended. A taken mark is
-        // part of the character before and writes nothing (its two bytes are written over).
-        // The run stops before the last byte of the input, so each byte has one after it, and
-        // after as many bytes as may begin characters within last_start.
-        const size_t end = i + std::min<size_t>(n - 1 - i, (last_start - w) / 2 + 1);
-        bool taken = false;
-        do {
-          const KanaStep& step = KanaStepTable[p[i] - kFirstKana][MarkColumn(p[i + 1])];
-          std::memcpy(batch + w, &step.form, 2);
-          w += taken ? 0 : 2;
-          taken = step.takes_mark;
-          i += 1;
-        } while (i < end && IsHalfWidthKana(p[i]));
-        i += taken ? 1 : 0;  // the mark that the last base took
-        continue;
-      }
-      // Whole blocks where their last character still starts within last_start: a block's
-      // characters start no later than w + 15, and a block copies at most sixteen bytes.
-      if (sse2 && n - i >= 16 && last_start - w >= 15) {
-        const size_t count = std::min<size_t>((n - i) / 16, (last_start - w - 15) / 16 + 1);
-        const size_t copied = CopyUntilKanaSse2(p + i, count, batch + w);
-        w += static_cast<uint32_t>(copied);
-        i += copied;
-        continue;
-      }
-      // The byte after a lead byte is its second byte, even one that looks like katakana.
-      const uint32_t size = IsSjisLead(b) && HasBytes(in, i, 2) ? 2 : 1;
-      batch[w] = b;
-      batch[w + 1] = size == 2 ? p[i + 1] : 0;
-      w += size;
-      i += size;
-    }
-    out.Put(batch, w);
-  }
-  return true;
-}
+ZED_SSE2 bool KanaToKanjiSse2(ByteView in, WorkBuffer& out) { return WidenKana<SimdLevel::kSse2>(in, out); }
+ZED_SSSE3 bool KanaToKanjiSsse3(ByteView in, WorkBuffer& out) { return WidenKana<SimdLevel::kSsse3>(in, out); }
 
 }  // namespace zed

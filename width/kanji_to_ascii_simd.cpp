@@ -1,23 +1,21 @@
-// KanjiToAscii with runs of bytes below 0x80, which pass unchanged, copied sixteen at a time,
-// blocks of eight two-byte characters found at once, and the growth checks batched. Output is
-// built in a local batch and put into the work buffer at once. With SSSE3 every block of sixteen
-// bytes is converted at once, whatever it holds.
-#include <emmintrin.h>
-#include <tmmintrin.h>
-
-#include <array>
-
+// The fast twins of KanjiToAscii: runs of bytes below 0x80, which pass unchanged, copied sixteen
+// at a time, and blocks of eight two-byte characters found at once (SSE2); with SSSE3 every block
+// of sixteen bytes that holds any other byte is converted at once, whatever it holds. Output is
+// built in a stretch on the stack and put into the work buffer at once.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/simd.h"
+#include "frame/stretch.h"
 #include "kanji/byte_classes.h"
-#include "width/ssse3_blocks.h"
 #include "width/full_width_lookup.h"
 #include "width/sjis_blocks.h"
+#include "width/ssse3_blocks.h"
+#include "width/twins.h"
 #include "width/width.h"
-#include "width/width_fast.h"
 
 namespace zed {
 namespace {
@@ -26,14 +24,13 @@ namespace {
 // `limit` bytes; returns how many bytes before the first other byte were copied. Only whole
 // blocks of 16 within `limit` are read and written: a block that holds another byte is written
 // whole, and fewer than 16 bytes left are left to the caller.
-__attribute__((target("sse2"))) size_t CopyAsciiSse2(const uint8_t* from, size_t limit,
-                                                     uint8_t* to) {
+ZED_SSE2 size_t CopyAsciiSse2(const uint8_t* from, size_t limit, uint8_t* to) {
   size_t k = 0;
   while (limit - k >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), x);
+    const __m128i x = simd::Load(from + k);
+    simd::Store(x, to + k);
     // The top bit of each byte: set for 0x80 and above.
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+    const uint32_t high = simd::Bits(x);
     if (high != 0) return k + static_cast<size_t>(__builtin_ctz(high));
     k += 16;
   }
@@ -59,12 +56,11 @@ struct Run {
 // bytes and stopping at the first byte at an even place that is no lead byte: a block whose
 // bytes at even places all are lead bytes holds exactly eight characters, whatever its other
 // bytes are.
-__attribute__((target("sse2"))) Run NarrowPairsSse2(const uint8_t* from, size_t count,
-                                                    uint8_t* to) {
+ZED_SSE2 Run NarrowPairsSse2(const uint8_t* from, size_t count, uint8_t* to) {
   Run run{0, 0};
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* const block = from + 16 * k;
-    const uint32_t leads = LeadBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
+    const uint32_t leads = simd::Bits(simd::SjisLeads(simd::Load(block)));
     const uint32_t other = ~leads & 0x5555;
     const size_t pairs = other == 0 ? 8 : static_cast<size_t>(__builtin_ctz(other)) / 2;
     for (size_t j = 0; j < pairs; ++j)
@@ -83,21 +79,21 @@ __attribute__((target("sse2"))) Run NarrowPairsSse2(const uint8_t* from, size_t 
 
 // The ASCII byte of each trail byte after the lead 0x81, as rows for LookUpSsse3 (every trail
 // of the table after 0x81 lies in 0x40-0x9F).
-constexpr ByteRows MakeAsciiRows81() {
+constexpr ByteRows MakeAsciiAfter81Table() {
   ByteRows rows{};
   for (unsigned t = 0; t < 256; ++t)
     rows[t >> 4][t & 15] = AsciiOfFullWidth(0x81, static_cast<uint8_t>(t));
   return rows;
 }
-alignas(16) constexpr ByteRows AsciiRows81 = MakeAsciiRows81();
+alignas(16) constexpr ByteRows AsciiAfter81Table = MakeAsciiAfter81Table();
 constexpr bool TrailsLieInRowsFourToNine(const ByteRows& rows) {
   for (unsigned h = 0; h < 16; ++h)
     for (unsigned l = 0; l < 16; ++l)
       if (rows[h][l] != 0 && (h < 4 || h > 9)) return false;
   return true;
 }
-static_assert(TrailsLieInRowsFourToNine(AsciiRows81));
-static_assert(AsciiRows81[0x4][0x0] == ' ' && AsciiRows81[0x9][0x7] == '@');
+static_assert(TrailsLieInRowsFourToNine(AsciiAfter81Table));
+static_assert(AsciiAfter81Table[0x4][0x0] == ' ' && AsciiAfter81Table[0x9][0x7] == '@');
 
 // After the lead 0x82 the table holds the digits and letters in three runs of trails: 0x4F-0x58
 // and 0x60-0x79 are '0'-'9' and 'A'-'Z' at trail - 0x1F, 0x81-0x9A are 'a'-'z' at trail - 0x20.
@@ -115,11 +111,11 @@ constexpr bool AsciiAfter82MatchesTable() {
 static_assert(AsciiAfter82MatchesTable());
 
 // AsciiAfter82 of every byte of `t`.
-__attribute__((target("sse2"))) inline __m128i AsciiAfter82Sse2(__m128i t) {
-  const __m128i upper = _mm_or_si128(InRangeSse2(t, 0x4F, 0x58), InRangeSse2(t, 0x60, 0x79));
-  const __m128i lower = InRangeSse2(t, 0x81, 0x9A);
-  return _mm_or_si128(_mm_and_si128(upper, _mm_sub_epi8(t, _mm_set1_epi8(0x1F))),
-                      _mm_and_si128(lower, _mm_sub_epi8(t, _mm_set1_epi8(0x20))));
+ZED_SSE2 inline __m128i AsciiAfter82Sse2(__m128i t) {
+  const __m128i upper = _mm_or_si128(simd::InRange(t, 0x4F, 0x58), simd::InRange(t, 0x60, 0x79));
+  const __m128i lower = simd::InRange(t, 0x81, 0x9A);
+  return _mm_or_si128(_mm_and_si128(upper, _mm_sub_epi8(t, simd::All(0x1F))),
+                      _mm_and_si128(lower, _mm_sub_epi8(t, simd::All(0x20))));
 }
 
 // Full-width ASCII text is mostly two-byte characters with the leads 0x81 and 0x82, one after
@@ -127,36 +123,31 @@ __attribute__((target("sse2"))) inline __m128i AsciiAfter82Sse2(__m128i t) {
 // found from the sixteen second bytes in one vector. Narrows such groups of sixteen at `from`
 // into `to`, up to `count` of them, and stops before the first group holding another character
 // (or not sixteen two-byte characters at all).
-__attribute__((target("ssse3"))) Run NarrowFullWidthSsse3(const uint8_t* from, size_t count,
-                                                          uint8_t* to) {
+ZED_SSSE3 Run NarrowFullWidthSsse3(const uint8_t* from, size_t count, uint8_t* to) {
   const __m128i low_byte = _mm_set1_epi16(0x00FF);
   size_t k = 0;
   for (; k < count; ++k) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32 * k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32 * k + 16));
+    const __m128i a = simd::Load(from + 32 * k);
+    const __m128i b = simd::Load(from + 32 * k + 16);
     // Each 16-bit lane holds a character: its first byte low, its second byte high.
     const __m128i leads =
         _mm_packus_epi16(_mm_and_si128(a, low_byte), _mm_and_si128(b, low_byte));
     const __m128i trails = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
     const __m128i ascii = _mm_or_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(leads, _mm_set1_epi8(static_cast<char>(0x81))),
-                      LookUpSsse3<0x4, 0x9>(AsciiRows81, trails)),
-        _mm_and_si128(_mm_cmpeq_epi8(leads, _mm_set1_epi8(static_cast<char>(0x82))),
-                      AsciiAfter82Sse2(trails)));
+        _mm_and_si128(_mm_cmpeq_epi8(leads, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiAfter81Table, trails)),
+        _mm_and_si128(_mm_cmpeq_epi8(leads, simd::All(0x82)), AsciiAfter82Sse2(trails)));
     // Every ASCII byte of the table lies in 0x01-0x7F; 0 is a character it does not hold.
-    if (_mm_movemask_epi8(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) != 0xFFFF) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k), ascii);
+    if (simd::Bits(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) != 0xFFFF) break;
+    simd::Store(ascii, to + 16 * k);
   }
   return {32 * k, static_cast<uint32_t>(16 * k)};
 }
 
 // Whether the bytes of `x` at even places (odd places when `odd` is 1) all are 0x81 or 0x82,
 // the leads of full-width ASCII: the cheap test before NarrowFullWidthSsse3.
-__attribute__((target("sse2"))) inline bool EvenBytesAre81Or82Sse2(__m128i x, uint32_t odd) {
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(0x81)));
-  const __m128i near = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(1)), d);
+ZED_SSE2 inline bool EvenBytesAre81Or82Sse2(__m128i x, uint32_t odd) {
   const uint32_t places = 0x5555u << odd;
-  return (static_cast<uint32_t>(_mm_movemask_epi8(near)) & places) == places;
+  return (simd::Bits(simd::InRange(x, 0x81, 0x82)) & places) == places;
 }
 
 // Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
@@ -167,18 +158,17 @@ __attribute__((target("sse2"))) inline bool EvenBytesAre81Or82Sse2(__m128i x, ui
 // Of the last block, a last byte that begins a two-byte character is left to the caller. Blocks
 // that narrow nothing are copied. Each block writes at most sixteen bytes, of which only the
 // converted ones count.
-__attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size_t count,
-                                                       uint8_t* to, bool look_for_full_width) {
+ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, bool look_for_full_width) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   uint32_t first_is_dropped = 0;  // 1 when it is the second byte of a narrowed character
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* const block = from + 16 * k;
     uint8_t* const at = to + written;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i x = simd::Load(block);
     // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
-    if ((static_cast<uint32_t>(_mm_movemask_epi8(x)) | first_is_second) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+    if ((simd::Bits(x) | first_is_second) == 0) {
+      simd::Store(x, at);
       written += 16;
       continue;
     }
@@ -190,30 +180,24 @@ __attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size
         EvenBytesAre81Or82Sse2(x, first_is_second)) {
       return {16 * k - first_is_second, written - first_is_second, true};
     }
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
-    // A block that begins with a second byte begins its characters at byte 1.
-    const uint32_t seconds =
-        SecondBytes(LeadBytesSse2(x) >> first_is_second) << first_is_second | first_is_second;
+    const __m128i next = simd::Load(block + 1);
+    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
     // The ASCII byte of the character that would begin at each byte, 0 where there is none.
     const __m128i ascii = _mm_or_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0x81))),
-                      LookUpSsse3<0x4, 0x9>(AsciiRows81, next)),
-        _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0x82))),
-                      AsciiAfter82Sse2(next)));
-    const uint32_t held =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(ascii, _mm_setzero_si128()))) &
-        ~seconds & 0xFFFF;
+        _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiAfter81Table, next)),
+        _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x82)), AsciiAfter82Sse2(next)));
+    const uint32_t held = simd::Bits(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) & ~seconds & 0xFFFF;
     const uint32_t dropped = (held << 1 | first_is_dropped) & 0xFFFF;
     // Bit k + 1 of seconds is set for each lead byte k that begins a character.
     look_for_full_width = (seconds >> 1 & ~held) == 0;
     first_is_second = seconds >> 16;
     first_is_dropped = held >> 15;
     if (held == 0 && dropped == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+      simd::Store(x, at);
       written += 16;
       continue;
     }
-    const __m128i narrowed = BytesOfBitsSsse3(held);
+    const __m128i narrowed = simd::MaskOfSsse3(held);
     const __m128i out = _mm_or_si128(_mm_and_si128(narrowed, ascii), _mm_andnot_si128(narrowed, x));
     const uint32_t kept = ~dropped & 0xFFFF;
     written += PutKeptSsse3(out, kept & 0xFF, at);
@@ -224,73 +208,73 @@ __attribute__((target("ssse3"))) Run NarrowBlocksSsse3(const uint8_t* from, size
   return {16 * count - first_is_second, written - first_is_second, false};
 }
 
-}  // namespace
-
-bool KanjiToAsciiFast(ByteView in, WorkBuffer& out) {
+// The stretches both twins run: runs of bytes below 0x80 and blocks of eight two-byte characters
+// where they fit, and before them, with SSSE3, whole blocks from any byte of 0x80 or above.
+// Nothing is stored more than two bytes past `last` (a character that begins there writes two),
+// well inside the stretch's array.
+template <SimdLevel level>
+ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = WidthUsesSse2();
-  const bool ssse3 = WidthUsesSsse3();
-  uint8_t batch[kWidthBatchSize + kWidthBatchSlack];
-  size_t i = 0;
   bool look_for_full_width = true;
-  while (i < n) {
-    const std::optional<uint32_t> stretch = out.BeginStretch(kWidthReserve);
-    if (!stretch) return false;
-    const uint32_t last_start = std::min(*stretch, kWidthBatchSize);
-    uint32_t w = 0;
-    while (i < n && w <= last_start) {
-      // Whole blocks where their last character still starts within last_start (no later than
-      // w + 15), each with the byte after it in the input. A run of bytes below 0x80 is copied
-      // faster by the loop below.
-      if (ssse3 && p[i] >= 0x80 && n - i >= 17 && last_start - w >= 15) {
-        const size_t count = std::min<size_t>((n - i - 1) / 16, (last_start - w - 15) / 16 + 1);
-        const Run run = NarrowBlocksSsse3(p + i, count, batch + w, look_for_full_width);
+  const auto units = [&](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+    using stretch::UnitsFrom;
+    // Whole blocks where their last character still begins by `last` (no later than 15 bytes
+    // after the block's first), each with the byte after it in the input. A run of bytes
+    // below 0x80 is copied faster by the loop below.
+    if constexpr (level >= SimdLevel::kSsse3) {
+      if (p[i] >= 0x80 && n - i >= 17 && last - w >= 15) {
+        const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 15, 16));
+        const Run run = NarrowBlocksSsse3(p + i, count, w, look_for_full_width);
         w += run.written;
         i += run.read;
         look_for_full_width = !run.full_width_next;
-        if (run.full_width_next && n - i >= 32 && last_start - w >= 15) {
-          // Groups of sixteen characters whose last character starts within last_start (no
-          // later than w + 15); the next blocks do not stop before the same bytes again.
-          const size_t groups = std::min<size_t>((n - i) / 32, (last_start - w - 15) / 16 + 1);
-          const Run wide = NarrowFullWidthSsse3(p + i, groups, batch + w);
+        if (run.full_width_next && n - i >= 32 && last - w >= 15) {
+          // Groups of sixteen characters whose last character begins by `last` (no later
+          // than 15 bytes after the group's first); the next blocks do not stop before the
+          // same bytes again.
+          const size_t groups = std::min<size_t>((n - i) / 32, UnitsFrom(w, last - 15, 16));
+          const Run wide = NarrowFullWidthSsse3(p + i, groups, w);
           w += wide.written;
           i += wide.read;
         }
-        continue;
+        return;
       }
-      const uint8_t b = p[i];
-      if (b < 0x80) {
-        // Each byte is a character of its own, so at most last_start - w + 1 of them may run.
-        const size_t limit = std::min<size_t>(n - i, last_start - w + 1);
-        if (sse2 && limit >= 16) {
-          const size_t run = CopyAsciiSse2(p + i, limit, batch + w);
-          w += static_cast<uint32_t>(run);
-          i += run;
-          continue;
-        }
-      }
-      if (!IsSjisLead(b) || !HasBytes(in, i, 2)) {
-        batch[w] = b;
-        w += 1;
-        i += 1;
-        continue;
-      }
-      // Whole blocks where their last character still starts within last_start: a block's
-      // eight characters start no later than w + 14.
-      if (sse2 && n - i >= 16 && last_start - w >= 14) {
-        const size_t count = std::min<size_t>((n - i) / 16, (last_start - w - 14) / 16 + 1);
-        const Run run = NarrowPairsSse2(p + i, count, batch + w);
-        w += run.written;
-        i += run.read;
-        continue;
-      }
-      w += NarrowPair(b, p[i + 1], batch + w);
-      i += 2;
     }
-    out.Put(batch, w);
-  }
-  return true;
+    const uint8_t b = p[i];
+    if (b < 0x80) {
+      // Each byte is a character of its own, so as many of them may run as may begin by `last`.
+      const size_t limit = std::min<size_t>(n - i, UnitsFrom(w, last, 1));
+      if (limit >= 16) {
+        const size_t run = CopyAsciiSse2(p + i, limit, w);
+        w += run;
+        i += run;
+        return;
+      }
+    }
+    if (!IsSjisLead(b) || !HasBytes(in, i, 2)) {
+      *w++ = b;
+      i += 1;
+      return;
+    }
+    // Whole blocks where their last character still begins by `last`: a block's eight
+    // characters begin no later than 14 bytes after its first.
+    if (n - i >= 16 && last - w >= 14) {
+      const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 14, 16));
+      const Run run = NarrowPairsSse2(p + i, count, w);
+      w += run.written;
+      i += run.read;
+      return;
+    }
+    w += NarrowPair(b, p[i + 1], w);
+    i += 2;
+  };
+  return stretch::Convert(in, out, kWidthReserve, units);
 }
+
+}  // namespace
+
+ZED_SSE2 bool KanjiToAsciiSse2(ByteView in, WorkBuffer& out) { return Narrow<SimdLevel::kSse2>(in, out); }
+ZED_SSSE3 bool KanjiToAsciiSsse3(ByteView in, WorkBuffer& out) { return Narrow<SimdLevel::kSsse3>(in, out); }
 
 }  // namespace zed
