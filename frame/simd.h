@@ -30,6 +30,9 @@ ZED_SSE2 inline void Store(__m128i v, uint8_t* out) { _mm_storeu_si128(reinterpr
 // `value` in every byte.
 ZED_SSE2 inline __m128i All(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
 
+// All ones in the bytes equal to `value`.
+ZED_SSE2 inline __m128i Equal(__m128i x, int value) { return _mm_cmpeq_epi8(x, All(value)); }
+
 // All ones in the bytes where lo <= x <= hi, as unsigned bytes: x - lo is at most hi - lo.
 ZED_SSE2 inline __m128i InRange(__m128i x, int lo, int hi) {
   const __m128i above_lo = _mm_sub_epi8(x, All(lo));
