@@ -15,7 +15,7 @@ namespace {
 
 using testing::TwinsAgree;
 
-constexpr LineBreakStyle kStyles[] = {LineBreakStyle::kCr, LineBreakStyle::kCrLf, LineBreakStyle::kLf};
+constexpr LineBreakStyle StyleTable[] = {LineBreakStyle::kCr, LineBreakStyle::kCrLf, LineBreakStyle::kLf};
 
 auto ConvertTo(LineBreakStyle style) {
   return [style](ByteView in, WorkBuffer& out) { return ConvertLineEnds(in, style, out); };
@@ -26,7 +26,7 @@ std::string StyleName(LineBreakStyle style) { return "style " + std::to_string(i
 // Every level agrees with the plain loop at every offset 0-63, and with each resize made to
 // fail in turn (at an offset that moves with it).
 void ExpectTwins(const std::string& input) {
-  for (LineBreakStyle style : kStyles) {
+  for (LineBreakStyle style : StyleTable) {
     const auto convert = ConvertTo(style);
     const std::string what = StyleName(style);
     for (size_t offset = 0; offset < 64; ++offset)
@@ -79,7 +79,7 @@ TEST(LineEndsSimd, BreaksAfterALongRunWithout) {
 // Every level against the plain loop on `input` in every style at one offset: for the many
 // small cases below.
 void ExpectTwinsOnce(const std::string& input) {
-  for (LineBreakStyle style : kStyles) ASSERT_TRUE(TwinsAgree(ConvertTo(style), input, 7, 0, StyleName(style)));
+  for (LineBreakStyle style : StyleTable) ASSERT_TRUE(TwinsAgree(ConvertTo(style), input, 7, 0, StyleName(style)));
 }
 
 TEST(LineEndsSimd, EveryMixOfBreaksAcrossABlockEnd) {
