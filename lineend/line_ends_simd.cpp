@@ -81,9 +81,11 @@ ZED_SSE2 inline void WidenAt(unsigned k, const uint8_t* from, uint8_t* to) {
 enum class Changes { kRare, kFrequent };
 
 // Block steps for the styles CR and LF: every break becomes `brk`, and each LF after a CR is
-// dropped. The byte before `c.from` is inside the input (the caller takes the first unit).
+// dropped. The byte before `c.from` is inside the input (the caller takes the first unit). Kept
+// out of line, as is CopyBlocksSse2, so that its loop has the registers to itself: inlined into
+// the stretch loop, its bounds were kept on the stack and read again at every block.
 template <Changes kChanges>
-ZED_SSE2 Cursor RewriteBlocksSse2(Cursor c, BlockBounds b, uint8_t brk) {
+[[gnu::noinline]] ZED_SSE2 Cursor RewriteBlocksSse2(Cursor c, BlockBounds b, uint8_t brk) {
   const __m128i other = simd::All(brk == kCr ? kLf : kCr);
   while (c.from < b.from_stop && c.to < b.to_stop) {
     const __m128i x = simd::Load(c.from);
@@ -114,7 +116,7 @@ ZED_SSE2 Cursor RewriteBlocksSse2(Cursor c, BlockBounds b, uint8_t brk) {
 // not followed by LF and each LF not preceded by CR is written as CR LF. The byte before
 // `c.from` is inside the input (the caller takes the first unit).
 template <Changes kChanges>
-ZED_SSE2 Cursor CopyBlocksSse2(Cursor c, BlockBounds b) {
+[[gnu::noinline]] ZED_SSE2 Cursor CopyBlocksSse2(Cursor c, BlockBounds b) {
   while (c.from < b.from_stop && c.to < b.to_stop) {
     const __m128i x = simd::Load(c.from);
     simd::Store(x, c.to);

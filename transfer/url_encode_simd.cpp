@@ -184,14 +184,21 @@ ZED_SSSE3 Cursor EncodeBlocksSsse3(Cursor c, const uint8_t* from_stop, uint8_t* 
   return {from, to};
 }
 
-// The units of a stretch from `i` on, as long as they begin at or before `last_start` in
-// `units`, where `w` bytes are written: sixteen bytes at a time where the sixteenth still starts
-// within last_start however many escapes come before it, copied as they are when all are safe,
-// else one by one. Blocks are tested only from a safe byte on, so text that is mostly escapes
-// does not pay for the test.
-ZED_SSE2 inline void EncodeUnitsSse2(ByteView in, size_t& i, uint8_t* units, uint32_t& w, uint32_t last_start) {
+// Where a stretch stands: the next input byte and how many bytes of its output are written.
+struct Position {
+  size_t i;
+  uint32_t w;
+};
+
+// The units of a stretch from `at` on, as long as they begin at or before `last_start` in
+// `units`: sixteen bytes at a time where the sixteenth still starts within last_start however
+// many escapes come before it, copied as they are when all are safe, else one by one. Blocks are
+// tested only from a safe byte on, so text that is mostly escapes does not pay for the test.
+ZED_SSE2 inline Position EncodeUnitsSse2(ByteView in, Position at, uint8_t* units, uint32_t last_start) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
+  size_t i = at.i;
+  uint32_t w = at.w;
   while (i < n && w <= last_start) {
     if (n - i >= 16 && last_start - w >= 15 * kEscapeSize) {
       if (UrlSafeByteTable[p[i]]) {
@@ -208,6 +215,7 @@ ZED_SSE2 inline void EncodeUnitsSse2(ByteView in, size_t& i, uint8_t* units, uin
     w += WriteUnit(p[i], units + w);
     i += 1;
   }
+  return {i, w};
 }
 
 }  // namespace
@@ -218,9 +226,9 @@ ZED_SSE2 bool UrlEncodeSse2(ByteView in, WorkBuffer& out) {
   while (i < in.size()) {
     const ptrdiff_t last = stretch::Begin(out, kUrlEncodeReserve);
     if (last < 0) return false;
-    uint32_t w = 0;
-    EncodeUnitsSse2(in, i, units, w, static_cast<uint32_t>(last));
-    out.Put(units, w);
+    const Position end = EncodeUnitsSse2(in, {i, 0}, units, static_cast<uint32_t>(last));
+    i = end.i;
+    out.Put(units, end.w);
   }
   return true;
 }
@@ -236,14 +244,14 @@ ZED_SSSE3 bool UrlEncodeSsse3(ByteView in, WorkBuffer& out) {
     const ptrdiff_t last = stretch::Begin(out, kUrlEncodeReserve);
     if (last < 0) return false;
     const auto last_start = static_cast<uint32_t>(last);
-    uint32_t w = 0;
+    Position at{i, 0};
     if (last_start >= kBlockLastStart) {
       const Cursor c = EncodeBlocksSsse3({p + i, units}, from_stop, units + (last_start - kBlockLastStart) + 1);
-      i = static_cast<size_t>(c.from - p);
-      w = static_cast<uint32_t>(c.to - units);
+      at = {static_cast<size_t>(c.from - p), static_cast<uint32_t>(c.to - units)};
     }
-    EncodeUnitsSse2(in, i, units, w, last_start);
-    out.Put(units, w);
+    const Position end = EncodeUnitsSse2(in, at, units, last_start);
+    i = end.i;
+    out.Put(units, end.w);
   }
   return true;
 }
