@@ -66,8 +66,8 @@ TEST(LineEndsSimd, BreakAtEveryPlaceOfABlock) {
 }
 
 TEST(LineEndsSimd, BreaksAfterALongRunWithout) {
-  // A batch without a break that changes the length makes the next one branch past blocks
-  // without one: the breaks of every kind at each place of a block after such a batch.
+  // A stretch without a break that changes the length makes the next one branch past blocks
+  // without one: the breaks of every kind at each place of a block after such a stretch.
   for (size_t at = 0; at < 40; ++at) {
     for (const char* brk : {"\r", "\r\n", "\n", "\n\r", "\r\r\n", "\n\n", "\r\n\r\n"}) {
       const std::string run(1500, 'p');
