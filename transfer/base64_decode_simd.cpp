@@ -74,7 +74,7 @@ static_assert(NibbleTablesMatchTheAlphabet());
 // multiply-adds join the digits d0 d1 d2 d3 of a group into the 24-bit word d0:d1:d2:d3, whose
 // three bytes a shuffle then puts in order.
 ZED_SSSE3 __m128i DecodeLane128(__m128i x, __m128i* valid) {
-  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i nibble = simd::All(0x0F);
   const __m128i high = _mm_and_si128(_mm_srli_epi32(x, 4), nibble);
   const __m128i low = _mm_and_si128(x, nibble);
   const __m128i outside = _mm_and_si128(
@@ -82,7 +82,7 @@ ZED_SSSE3 __m128i DecodeLane128(__m128i x, __m128i* valid) {
       _mm_shuffle_epi8(simd::Load(OutsideByHighTable),
                        high));
   *valid = _mm_cmpeq_epi8(outside, _mm_setzero_si128());
-  const __m128i row = _mm_add_epi8(high, _mm_cmpeq_epi8(x, _mm_set1_epi8('/')));
+  const __m128i row = _mm_add_epi8(high, simd::Equal(x, '/'));
   const __m128i offsets = simd::Load(reinterpret_cast<const uint8_t*>(DecodeOffsetTable));
   const __m128i digits = _mm_add_epi8(x, _mm_shuffle_epi8(offsets, row));
   const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi32(0x01400140));

@@ -63,9 +63,9 @@ ZED_SSSE3 __m128i EncodeLane128(__m128i x) {
   const __m128i d1_d3 =
       _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
   const __m128i digits = _mm_or_si128(d0_d2, d1_d3);
-  __m128i index = _mm_subs_epu8(digits, _mm_set1_epi8(51));
+  __m128i index = _mm_subs_epu8(digits, simd::All(51));
   index = _mm_or_si128(index,
-                       _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), digits), _mm_set1_epi8(13)));
+                       _mm_and_si128(_mm_cmpgt_epi8(simd::All(26), digits), simd::All(13)));
   const __m128i offsets = simd::Load(reinterpret_cast<const uint8_t*>(EncodeOffsetTable));
   return _mm_add_epi8(digits, _mm_shuffle_epi8(offsets, index));
 }
