@@ -34,6 +34,9 @@ ZED_SSE2 inline __m128i LoadAligned(const uint8_t* in) { return _mm_load_si128(r
 // `value` in every byte.
 ZED_SSE2 inline __m128i All(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
 
+// All ones in the bytes equal to `value`.
+ZED_SSE2 inline __m128i Equal(__m128i x, int value) { return _mm_cmpeq_epi8(x, All(value)); }
+
 // All ones in the bytes where lo <= x <= hi, as unsigned bytes: x - lo is at most hi - lo.
 ZED_SSE2 inline __m128i InRange(__m128i x, int lo, int hi) {
   const __m128i above_lo = _mm_sub_epi8(x, All(lo));

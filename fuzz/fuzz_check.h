@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/cpu.h"
 #include "tests/support/run.h"
 
 namespace zed::fuzz {
@@ -116,6 +117,38 @@ std::string Output(const char* name, Fn fn, const std::string& text) {
   const testing::Outcome o = testing::RunOn(fn, text);
   Expect(o.ok, std::string(name) + ": failed (or leaked) with a heap that never fails", text);
   return o.bytes;
+}
+
+// The highest instruction-set level this processor offers, asked before any target lowers it.
+inline SimdLevel HighestLevel() {
+  static const SimdLevel highest = Simd();
+  return highest;
+}
+
+// Runs `check(level)` at each level this processor offers, the plain loops first, with Simd()
+// capped at it; the highest is allowed again after.
+template <class Check>
+void AtEveryLevel(Check check) {
+  const SimdLevel highest = HighestLevel();
+  for (int k = 0; k <= static_cast<int>(highest); ++k) {
+    SetHighestSimdForTesting(static_cast<SimdLevel>(k));
+    check(static_cast<SimdLevel>(k));
+  }
+  SetHighestSimdForTesting(highest);
+}
+
+// The chooser `fn`, at the level allowed now, against the plain loop `plain`: the same result,
+// bytes and resizes with a heap that never fails, and with the `fail_pick`-chosen resize failing.
+template <class Fn, class Plain>
+void ExpectSameAsPlain(const std::string& name, Fn fn, Plain plain, const std::string& text, uint8_t fail_pick) {
+  using testing::RunOn;
+  const testing::Outcome want = RunOn(plain, text);
+  const testing::Outcome got = RunOn(fn, text);
+  ExpectSame(name + ": output differs from the plain loop", text, want.bytes, got.bytes);
+  Expect(got == want, name + ": result or resizes differ from the plain loop", text);
+  const uint32_t k = 1 + fail_pick % (want.resizes + 1);
+  Expect(RunOn(fn, text, k) == RunOn(plain, text, k),
+         name + ": differs from the plain loop when resize " + std::to_string(k) + " fails", text);
 }
 
 }  // namespace zed::fuzz

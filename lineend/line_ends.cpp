@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "lineend/line_ends_fast.h"
+#include "lineend/twins.h"
 
 namespace zed {
 namespace {
@@ -34,8 +34,13 @@ bool ConvertLineEndsPlain(ByteView in, LineBreakStyle style, WorkBuffer& out) {
 }
 
 bool ConvertLineEnds(ByteView in, LineBreakStyle style, WorkBuffer& out) {
-  return (Simd() != SimdLevel::kPlain) ? ConvertLineEndsFast(in, style, out)
-                            : ConvertLineEndsPlain(in, style, out);
+  switch (Simd()) {
+    case SimdLevel::kAvx2:   // no twin of its own: the one below
+    case SimdLevel::kSsse3:  // likewise
+    case SimdLevel::kSse2: return ConvertLineEndsSse2(in, style, out);
+    case SimdLevel::kPlain: break;
+  }
+  return ConvertLineEndsPlain(in, style, out);
 }
 
 }  // namespace zed

@@ -12,7 +12,7 @@ namespace zed {
 
 // The 64 digits in value order, then the pad character at position 64. The literal's closing
 // zero makes a 66th byte that no index reaches.
-inline constexpr uint8_t Base64Alphabet[] =
+inline constexpr uint8_t Base64AlphabetTable[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 inline constexpr uint8_t kBase64Pad = 64;
 
@@ -60,9 +60,9 @@ bool Base64Decode(ByteView in, WorkBuffer& out);
 namespace base64_checks {
 constexpr bool AlphabetIsDistinctAscii() {
   for (size_t i = 0; i < 65; ++i) {
-    if (Base64Alphabet[i] == 0 || Base64Alphabet[i] >= 0x80) return false;
+    if (Base64AlphabetTable[i] == 0 || Base64AlphabetTable[i] >= 0x80) return false;
     for (size_t j = 0; j < i; ++j)
-      if (Base64Alphabet[i] == Base64Alphabet[j]) return false;
+      if (Base64AlphabetTable[i] == Base64AlphabetTable[j]) return false;
   }
   return true;
 }
@@ -70,13 +70,13 @@ constexpr bool TableInvertsAlphabet() {
   for (size_t c = 0; c < 128; ++c) {
     uint8_t expected = 0;
     for (uint8_t v = 0; v <= kBase64Pad; ++v)
-      if (Base64Alphabet[v] == c) expected = v;
+      if (Base64AlphabetTable[v] == c) expected = v;
     if (Base64DecodeTable[c] != expected) return false;
   }
   return true;
 }
-static_assert(sizeof(Base64Alphabet) == 65 + 1 && Base64Alphabet[65] == 0);
-static_assert(Base64Alphabet[kBase64Pad] == '=');
+static_assert(sizeof(Base64AlphabetTable) == 65 + 1 && Base64AlphabetTable[65] == 0);
+static_assert(Base64AlphabetTable[kBase64Pad] == '=');
 static_assert(AlphabetIsDistinctAscii());
 static_assert(TableInvertsAlphabet());
 static_assert(Base64DigitValue(0x80) == 0 && Base64DigitValue(0xFF) == 0);

@@ -2,9 +2,8 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "frame/cpu.h"
 #include "transfer/base64.h"
-#include "transfer/base64_fast.h"
+#include "transfer/twins.h"
 
 namespace zed {
 
@@ -32,9 +31,11 @@ bool Base64DecodePlain(ByteView in, WorkBuffer& out) {
 }
 
 bool Base64Decode(ByteView in, WorkBuffer& out) {
-  if ((Simd() != SimdLevel::kPlain)) {
-    if (Cpu().avx2) return Base64DecodeAvx2(in, out);
-    if (Cpu().ssse3) return Base64DecodeSsse3(in, out);
+  switch (Simd()) {
+    case SimdLevel::kAvx2: return Base64DecodeAvx2(in, out);
+    case SimdLevel::kSsse3: return Base64DecodeSsse3(in, out);
+    case SimdLevel::kSse2:  // no twin of its own: the plain loop
+    case SimdLevel::kPlain: break;
   }
   return Base64DecodePlain(in, out);
 }

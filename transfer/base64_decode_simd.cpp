@@ -4,14 +4,13 @@
 // three bytes, as the plain loop gives them. Every other block, the groups that find too little
 // room for a whole block, and the last groups go through the plain loop, which applies the
 // lenient rules and the growth checks exactly as it always does.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/simd.h"
 #include "transfer/base64.h"
-#include "transfer/base64_fast.h"
+#include "transfer/twins.h"
 
 namespace zed {
 namespace {
@@ -59,7 +58,7 @@ constexpr bool NibbleTablesMatchTheAlphabet() {
   for (unsigned c = 0; c < 256; ++c) {
     const auto byte = static_cast<uint8_t>(c);
     bool is_digit = false;
-    for (size_t v = 0; v < 64; ++v) is_digit = is_digit || Base64Alphabet[v] == byte;
+    for (size_t v = 0; v < 64; ++v) is_digit = is_digit || Base64AlphabetTable[v] == byte;
     const bool outside = (OutsideByLowTable[c & 15] & OutsideByHighTable[c >> 4]) != 0;
     if (outside == is_digit) return false;
     const unsigned row = (c >> 4) - (c == '/' ? 1 : 0);
@@ -74,17 +73,17 @@ static_assert(NibbleTablesMatchTheAlphabet());
 // digit, and the result holds each lane's four groups as twelve bytes in its bytes 0-11. Two
 // multiply-adds join the digits d0 d1 d2 d3 of a group into the 24-bit word d0:d1:d2:d3, whose
 // three bytes a shuffle then puts in order.
-__attribute__((target("ssse3"))) __m128i DecodeLane128(__m128i x, __m128i* valid) {
-  const __m128i nibble = _mm_set1_epi8(0x0F);
+ZED_SSSE3 __m128i DecodeLane128(__m128i x, __m128i* valid) {
+  const __m128i nibble = simd::All(0x0F);
   const __m128i high = _mm_and_si128(_mm_srli_epi32(x, 4), nibble);
   const __m128i low = _mm_and_si128(x, nibble);
   const __m128i outside = _mm_and_si128(
-      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(OutsideByLowTable)), low),
-      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(OutsideByHighTable)),
+      _mm_shuffle_epi8(simd::Load(OutsideByLowTable), low),
+      _mm_shuffle_epi8(simd::Load(OutsideByHighTable),
                        high));
   *valid = _mm_cmpeq_epi8(outside, _mm_setzero_si128());
-  const __m128i row = _mm_add_epi8(high, _mm_cmpeq_epi8(x, _mm_set1_epi8('/')));
-  const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(DecodeOffsetTable));
+  const __m128i row = _mm_add_epi8(high, simd::Equal(x, '/'));
+  const __m128i offsets = simd::Load(reinterpret_cast<const uint8_t*>(DecodeOffsetTable));
   const __m128i digits = _mm_add_epi8(x, _mm_shuffle_epi8(offsets, row));
   const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi32(0x01400140));
   const __m128i words = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
@@ -92,20 +91,20 @@ __attribute__((target("ssse3"))) __m128i DecodeLane128(__m128i x, __m128i* valid
                           _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
 }
 
-__attribute__((target("avx2"))) __m256i DecodeLanes256(__m256i x, __m256i* valid) {
+ZED_AVX2 __m256i DecodeLanes256(__m256i x, __m256i* valid) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i high = _mm256_and_si256(_mm256_srli_epi32(x, 4), nibble);
   const __m256i low = _mm256_and_si256(x, nibble);
   const __m256i by_low = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(OutsideByLowTable)));
+      simd::Load(OutsideByLowTable));
   const __m256i by_high = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(OutsideByHighTable)));
+      simd::Load(OutsideByHighTable));
   const __m256i outside =
       _mm256_and_si256(_mm256_shuffle_epi8(by_low, low), _mm256_shuffle_epi8(by_high, high));
   *valid = _mm256_cmpeq_epi8(outside, _mm256_setzero_si256());
   const __m256i row = _mm256_add_epi8(high, _mm256_cmpeq_epi8(x, _mm256_set1_epi8('/')));
   const __m256i offsets = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(DecodeOffsetTable)));
+      simd::Load(reinterpret_cast<const uint8_t*>(DecodeOffsetTable)));
   const __m256i digits = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, row));
   const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi32(0x01400140));
   const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
@@ -115,15 +114,15 @@ __attribute__((target("avx2"))) __m256i DecodeLanes256(__m256i x, __m256i* valid
 }
 
 // Sixteen characters per block, twelve bytes out.
-__attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(const uint8_t* in, size_t count,
+ZED_SSSE3 size_t DecodeBlocksSsse3(const uint8_t* in, size_t count,
                                                           WorkBuffer& out) {
   for (size_t k = 0; k < count; ++k, in += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i x = simd::Load(in);
     __m128i valid;
     const __m128i bytes = DecodeLane128(x, &valid);
-    if (_mm_movemask_epi8(valid) != 0xFFFF) return k;
+    if (simd::Bits(valid) != 0xFFFF) return k;
     uint8_t data[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(data), bytes);
+    simd::Store(bytes, data);
     out.Put(data, 12);
   }
   return count;
@@ -131,7 +130,7 @@ __attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(const uint8_t* in, siz
 
 // Thirty-two characters per block, twenty-four bytes out: the two lanes' twelve bytes are moved
 // together by 32-bit words.
-__attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const uint8_t* in, size_t count,
+ZED_AVX2 size_t DecodeBlocksAvx2(const uint8_t* in, size_t count,
                                                         WorkBuffer& out) {
   for (size_t k = 0; k < count; ++k, in += 32) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
@@ -185,7 +184,7 @@ bool DecodeWith(const DecodeKernel& kernel, ByteView in, WorkBuffer& out) {
 
 }  // namespace
 
-bool Base64DecodeSsse3(ByteView in, WorkBuffer& out) { return DecodeWith(kSsse3, in, out); }
-bool Base64DecodeAvx2(ByteView in, WorkBuffer& out) { return DecodeWith(kAvx2, in, out); }
+ZED_SSSE3 bool Base64DecodeSsse3(ByteView in, WorkBuffer& out) { return DecodeWith(kSsse3, in, out); }
+ZED_AVX2 bool Base64DecodeAvx2(ByteView in, WorkBuffer& out) { return DecodeWith(kAvx2, in, out); }
 
 }  // namespace zed

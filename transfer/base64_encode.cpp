@@ -2,9 +2,8 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "frame/cpu.h"
 #include "transfer/base64.h"
-#include "transfer/base64_fast.h"
+#include "transfer/twins.h"
 
 namespace zed {
 
@@ -20,10 +19,10 @@ bool Base64EncodePlain(ByteView in, WorkBuffer& out) {
     const uint8_t b = has_b ? in[i + 1] : 0;
     const uint8_t c = has_c ? in[i + 2] : 0;
     const uint8_t group[4] = {
-        Base64Alphabet[a >> 2],
-        Base64Alphabet[(a & 0x03) << 4 | b >> 4],
-        Base64Alphabet[has_b ? (b & 0x0F) << 2 | c >> 6 : kBase64Pad],
-        Base64Alphabet[has_c ? c & 0x3F : kBase64Pad],
+        Base64AlphabetTable[a >> 2],
+        Base64AlphabetTable[(a & 0x03) << 4 | b >> 4],
+        Base64AlphabetTable[has_b ? (b & 0x0F) << 2 | c >> 6 : kBase64Pad],
+        Base64AlphabetTable[has_c ? c & 0x3F : kBase64Pad],
     };
     out.Put(group);
     i = has_c ? i + 3 : in.size();
@@ -32,9 +31,11 @@ bool Base64EncodePlain(ByteView in, WorkBuffer& out) {
 }
 
 bool Base64Encode(ByteView in, WorkBuffer& out) {
-  if ((Simd() != SimdLevel::kPlain)) {
-    if (Cpu().avx2) return Base64EncodeAvx2(in, out);
-    if (Cpu().ssse3) return Base64EncodeSsse3(in, out);
+  switch (Simd()) {
+    case SimdLevel::kAvx2: return Base64EncodeAvx2(in, out);
+    case SimdLevel::kSsse3: return Base64EncodeSsse3(in, out);
+    case SimdLevel::kSse2:  // no twin of its own: the plain loop
+    case SimdLevel::kPlain: break;
   }
   return Base64EncodePlain(in, out);
 }

@@ -1,14 +1,13 @@
 // Base64Encode with SSSE3 or AVX2: four groups (twelve bytes) per 128-bit lane at a time, the
 // growth checks batched. The last groups, and any group that finds too little room for a whole
 // block, go through the plain loop, which gives them exactly the growth checks it always does.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/simd.h"
 #include "transfer/base64.h"
-#include "transfer/base64_fast.h"
+#include "transfer/twins.h"
 
 namespace zed {
 namespace {
@@ -50,13 +49,13 @@ constexpr int8_t EncodeOffsetTable[16] = {
 constexpr bool OffsetsGiveTheAlphabet() {
   for (unsigned d = 0; d < 64; ++d) {
     const unsigned index = (d > 51 ? d - 51 : 0) | (d < 26 ? 13 : 0);
-    if (static_cast<uint8_t>(d + EncodeOffsetTable[index]) != Base64Alphabet[d]) return false;
+    if (static_cast<uint8_t>(d + EncodeOffsetTable[index]) != Base64AlphabetTable[d]) return false;
   }
   return true;
 }
 static_assert(OffsetsGiveTheAlphabet());
 
-__attribute__((target("ssse3"))) __m128i EncodeLane128(__m128i x) {
+ZED_SSSE3 __m128i EncodeLane128(__m128i x) {
   const __m128i in =
       _mm_shuffle_epi8(x, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
   const __m128i d0_d2 =
@@ -64,14 +63,14 @@ __attribute__((target("ssse3"))) __m128i EncodeLane128(__m128i x) {
   const __m128i d1_d3 =
       _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
   const __m128i digits = _mm_or_si128(d0_d2, d1_d3);
-  __m128i index = _mm_subs_epu8(digits, _mm_set1_epi8(51));
+  __m128i index = _mm_subs_epu8(digits, simd::All(51));
   index = _mm_or_si128(index,
-                       _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), digits), _mm_set1_epi8(13)));
-  const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(EncodeOffsetTable));
+                       _mm_and_si128(_mm_cmpgt_epi8(simd::All(26), digits), simd::All(13)));
+  const __m128i offsets = simd::Load(reinterpret_cast<const uint8_t*>(EncodeOffsetTable));
   return _mm_add_epi8(digits, _mm_shuffle_epi8(offsets, index));
 }
 
-__attribute__((target("avx2"))) __m256i EncodeLanes256(__m256i x) {
+ZED_AVX2 __m256i EncodeLanes256(__m256i x) {
   const __m256i in =
       _mm256_shuffle_epi8(x, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
                                               1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
@@ -84,27 +83,27 @@ __attribute__((target("avx2"))) __m256i EncodeLanes256(__m256i x) {
   index = _mm256_or_si256(index, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), digits),
                                                   _mm256_set1_epi8(13)));
   const __m256i offsets = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(EncodeOffsetTable)));
+      simd::Load(reinterpret_cast<const uint8_t*>(EncodeOffsetTable)));
   return _mm256_add_epi8(digits, _mm256_shuffle_epi8(offsets, index));
 }
 
 // Twelve bytes per block; the load takes sixteen.
-__attribute__((target("ssse3"))) void EncodeBlocksSsse3(const uint8_t* in, size_t count,
+ZED_SSSE3 void EncodeBlocksSsse3(const uint8_t* in, size_t count,
                                                         WorkBuffer& out) {
   for (size_t k = 0; k < count; ++k, in += 12) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i x = simd::Load(in);
     uint8_t text[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text), EncodeLane128(x));
+    simd::Store(EncodeLane128(x), text);
     out.Put(text);
   }
 }
 
 // Twenty-four bytes per block, twelve in each lane; the second lane's load ends 28 bytes in.
-__attribute__((target("avx2"))) void EncodeBlocksAvx2(const uint8_t* in, size_t count,
+ZED_AVX2 void EncodeBlocksAvx2(const uint8_t* in, size_t count,
                                                       WorkBuffer& out) {
   for (size_t k = 0; k < count; ++k, in += 24) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
+    const __m128i low = simd::Load(in);
+    const __m128i high = simd::Load(in + 12);
     const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     uint8_t text[32];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(text), EncodeLanes256(x));
@@ -138,7 +137,7 @@ bool EncodeWith(const EncodeKernel& kernel, ByteView in, WorkBuffer& out) {
 
 }  // namespace
 
-bool Base64EncodeSsse3(ByteView in, WorkBuffer& out) { return EncodeWith(kSsse3, in, out); }
-bool Base64EncodeAvx2(ByteView in, WorkBuffer& out) { return EncodeWith(kAvx2, in, out); }
+ZED_SSSE3 bool Base64EncodeSsse3(ByteView in, WorkBuffer& out) { return EncodeWith(kSsse3, in, out); }
+ZED_AVX2 bool Base64EncodeAvx2(ByteView in, WorkBuffer& out) { return EncodeWith(kAvx2, in, out); }
 
 }  // namespace zed

@@ -37,7 +37,7 @@ struct Case {
 };
 
 // RFC 4648, section 10.
-const Case kRfcVectors[] = {
+const Case RfcVectorTable[] = {
     {"", ""},
     {"f", "Zg=="},
     {"fo", "Zm8="},
@@ -48,13 +48,13 @@ const Case kRfcVectors[] = {
 };
 
 TEST(Base64, RfcVectorsBothWays) {
-  for (const Case& c : kRfcVectors) {
+  for (const Case& c : RfcVectorTable) {
     EXPECT_EQ(Encode(c.in), c.out) << Hex(c.in);
     EXPECT_EQ(Decode(c.out), c.in) << c.out;
   }
 }
 
-const Case kEncodeCases[] = {
+const Case EncodeCaseTable[] = {
     // Bytes 0x80 and above by their unsigned value
     {"\xFF\xFE", "//4="},
     {"\xE3\x81\x82", "44GC"},
@@ -71,7 +71,7 @@ const Case kEncodeCases[] = {
 };
 
 TEST(Base64, Encodes) {
-  for (const Case& c : kEncodeCases) {
+  for (const Case& c : EncodeCaseTable) {
     EXPECT_EQ(Encode(c.in), c.out) << Hex(c.in);
     EXPECT_EQ(Decode(c.out), c.in) << c.out;
   }
@@ -89,7 +89,7 @@ TEST(Base64, EncodesOnOneLine) {
   EXPECT_EQ(long_text.find_first_of("\r\n"), std::string::npos);
 }
 
-const Case kDecodeCases[] = {
+const Case DecodeCaseTable[] = {
     // "=" in the third or fourth place ends the whole decoding
     {"TQ==TWFu", "M"},
     {"TWE=TWFu", "Ma"},
@@ -125,7 +125,7 @@ const Case kDecodeCases[] = {
 };
 
 TEST(Base64, DecodesLeniently) {
-  for (const Case& c : kDecodeCases) EXPECT_EQ(Hex(Decode(c.in)), Hex(c.out)) << Hex(c.in);
+  for (const Case& c : DecodeCaseTable) EXPECT_EQ(Hex(Decode(c.in)), Hex(c.out)) << Hex(c.in);
 }
 
 TEST(Base64, CasesAcrossGrowthSteps) {
@@ -133,10 +133,10 @@ TEST(Base64, CasesAcrossGrowthSteps) {
   for (size_t groups : {330, 339, 340, 341, 342, 680, 681, 682, 683}) {
     const std::string text_prefix = Repeat("QUJD", groups);
     const std::string bytes_prefix = Repeat("ABC", groups);
-    for (const Case& c : kDecodeCases)
+    for (const Case& c : DecodeCaseTable)
       ASSERT_EQ(Hex(Decode(text_prefix + c.in)), Hex(bytes_prefix + c.out))
           << groups << " " << Hex(c.in);
-    for (const Case& c : kRfcVectors) {
+    for (const Case& c : RfcVectorTable) {
       ASSERT_EQ(Encode(bytes_prefix + c.in), text_prefix + c.out) << groups;
       ASSERT_EQ(Decode(text_prefix + c.out), bytes_prefix + c.in) << groups;
     }

@@ -12,7 +12,7 @@ namespace zed {
 
 // The 67 bytes written as they are: "A"-"Z", "a"-"z", "0"-"9" and "*", "-", ".", "@", "_".
 // "~" is escaped, and so is every control byte and every byte 0x80-0xFF.
-inline constexpr bool UrlSafeBytes[256] = {
+inline constexpr bool UrlSafeByteTable[256] = {
     //  0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x00
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x10
@@ -34,7 +34,7 @@ inline constexpr bool UrlSafeBytes[256] = {
 
 // Escapes are written in upper case only. The literal's closing zero is a 17th byte that no
 // index reaches.
-inline constexpr uint8_t HexDigits[] = "0123456789ABCDEF";
+inline constexpr uint8_t HexDigitTable[] = "0123456789ABCDEF";
 
 inline constexpr uint8_t kPercent = 0x25;
 
@@ -68,22 +68,22 @@ constexpr bool SafeBytesAreTheStatedSet() {
     const bool stated = (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) ||
                         (b >= 0x30 && b <= 0x39) || b == 0x2A || b == 0x2D || b == 0x2E ||
                         b == 0x40 || b == 0x5F;
-    if (UrlSafeBytes[b] != stated) return false;
-    count += UrlSafeBytes[b];
+    if (UrlSafeByteTable[b] != stated) return false;
+    count += UrlSafeByteTable[b];
   }
   return count == 67;
 }
 constexpr bool HexDigitsRoundTrip() {
   for (uint8_t v = 0; v < 16; ++v) {
-    if (HexDigitValue(HexDigits[v]) != v) return false;
-    if (v >= 10 && HexDigitValue(static_cast<uint8_t>(HexDigits[v] + 0x20)) != v) return false;
+    if (HexDigitValue(HexDigitTable[v]) != v) return false;
+    if (v >= 10 && HexDigitValue(static_cast<uint8_t>(HexDigitTable[v] + 0x20)) != v) return false;
   }
   return true;
 }
-static_assert(sizeof(UrlSafeBytes) == 256);
+static_assert(sizeof(UrlSafeByteTable) == 256);
 static_assert(SafeBytesAreTheStatedSet());
-static_assert(!UrlSafeBytes[0x7E] && !UrlSafeBytes[0x20] && !UrlSafeBytes[0x2B]);
-static_assert(sizeof(HexDigits) == 16 + 1);
+static_assert(!UrlSafeByteTable[0x7E] && !UrlSafeByteTable[0x20] && !UrlSafeByteTable[0x2B]);
+static_assert(sizeof(HexDigitTable) == 16 + 1);
 static_assert(HexDigitsRoundTrip());
 static_assert(HexDigitValue('G') == 16 && HexDigitValue('z') == 35);
 static_assert(HexDigitValue(' ') == 0xF0 && HexDigitValue('%') == 0xF5);

@@ -3,7 +3,7 @@
 
 #include "frame/cpu.h"
 #include "transfer/url.h"
-#include "transfer/url_fast.h"
+#include "transfer/twins.h"
 
 namespace zed {
 
@@ -25,7 +25,13 @@ bool UrlDecodePlain(ByteView in, WorkBuffer& out) {
 }
 
 bool UrlDecode(ByteView in, WorkBuffer& out) {
-  return (Simd() != SimdLevel::kPlain) ? UrlDecodeFast(in, out) : UrlDecodePlain(in, out);
+  switch (Simd()) {
+    case SimdLevel::kAvx2:   // no twin of its own: the one below
+    case SimdLevel::kSsse3:  // likewise
+    case SimdLevel::kSse2: return UrlDecodeSse2(in, out);
+    case SimdLevel::kPlain: break;
+  }
+  return UrlDecodePlain(in, out);
 }
 
 }  // namespace zed

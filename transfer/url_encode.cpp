@@ -3,7 +3,7 @@
 
 #include "frame/cpu.h"
 #include "transfer/url.h"
-#include "transfer/url_fast.h"
+#include "transfer/twins.h"
 
 namespace zed {
 
@@ -12,10 +12,10 @@ bool UrlEncodePlain(ByteView in, WorkBuffer& out) {
   while (i < in.size()) {
     if (!out.Reserve(kUrlEncodeReserve)) return false;
     const uint8_t x = in[i];
-    if (UrlSafeBytes[x]) {
+    if (UrlSafeByteTable[x]) {
       out.Put(x);
     } else {
-      const uint8_t escape[3] = {kPercent, HexDigits[x >> 4], HexDigits[x & 0x0F]};
+      const uint8_t escape[3] = {kPercent, HexDigitTable[x >> 4], HexDigitTable[x & 0x0F]};
       out.Put(escape);
     }
     ++i;
@@ -24,7 +24,13 @@ bool UrlEncodePlain(ByteView in, WorkBuffer& out) {
 }
 
 bool UrlEncode(ByteView in, WorkBuffer& out) {
-  return (Simd() != SimdLevel::kPlain) ? UrlEncodeFast(in, out) : UrlEncodePlain(in, out);
+  switch (Simd()) {
+    case SimdLevel::kAvx2:  // no twin of its own: the one below
+    case SimdLevel::kSsse3: return UrlEncodeSsse3(in, out);
+    case SimdLevel::kSse2: return UrlEncodeSse2(in, out);
+    case SimdLevel::kPlain: break;
+  }
+  return UrlEncodePlain(in, out);
 }
 
 }  // namespace zed

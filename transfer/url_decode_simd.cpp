@@ -1,15 +1,13 @@
 // UrlDecode sixteen bytes at a time: the positions of "%" in a block are found at once, the bytes
-// between escapes are copied in blocks, and the growth checks are batched. Output is built in a
-// local batch and put into the work buffer at once.
-#include <emmintrin.h>
-
-#include <algorithm>
+// between escapes are copied in blocks, and the growth checks are made once per stretch, whose
+// output is built on the stack and put into the work buffer at once.
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/cpu.h"
+#include "frame/simd.h"
+#include "frame/stretch.h"
+#include "transfer/twins.h"
 #include "transfer/url.h"
-#include "transfer/url_fast.h"
 
 namespace zed {
 namespace {
@@ -30,21 +28,15 @@ constexpr bool SameAsHexDigitValue() {
 }
 static_assert(SameAsHexDigitValue());
 
-// A range test lo <= x <= hi on unsigned bytes: min(x - lo, hi - lo) == x - lo.
-__attribute__((target("sse2"))) __m128i InRange(__m128i x, char lo, char hi) {
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
-  return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(hi - lo))), d);
-}
-__attribute__((target("sse2"))) __m128i HexDigitValues(__m128i c) {
-  __m128i v = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-  v = _mm_sub_epi8(v, _mm_and_si128(InRange(c, 'A', 'Z'), _mm_set1_epi8(7)));
-  return _mm_sub_epi8(v, _mm_and_si128(InRange(c, 'a', 'z'), _mm_set1_epi8(39)));
+ZED_SSE2 inline __m128i HexDigitValues(__m128i c) {
+  __m128i v = _mm_sub_epi8(c, simd::All('0'));
+  v = _mm_sub_epi8(v, _mm_and_si128(simd::InRange(c, 'A', 'Z'), simd::All(7)));
+  return _mm_sub_epi8(v, _mm_and_si128(simd::InRange(c, 'a', 'z'), simd::All(39)));
 }
 // Byte k of the result is the byte of an escape whose "%" is at k: from the characters at k + 1
 // and k + 2, which `first` and `second` hold at k.
-__attribute__((target("sse2"))) __m128i EscapedBytes(__m128i first, __m128i second) {
-  const __m128i high = _mm_and_si128(_mm_slli_epi16(HexDigitValues(first), 4),
-                                     _mm_set1_epi8(static_cast<char>(0xF0)));
+ZED_SSE2 inline __m128i EscapedBytes(__m128i first, __m128i second) {
+  const __m128i high = _mm_and_si128(_mm_slli_epi16(HexDigitValues(first), 4), simd::All(0xF0));
   return _mm_or_si128(high, HexDigitValues(second));
 }
 
@@ -63,26 +55,20 @@ struct Decoded {
 // block while at least 32 bytes are there to read from the block on (a unit that begins in a
 // block ends at most two bytes after it, and a copy loads sixteen bytes from where it begins)
 // and while `units` more units may start. Each unit writes one byte, and a block up to 16.
-__attribute__((target("sse2"))) Decoded DecodeBlocksSse2(const uint8_t* from, size_t size,
-                                                         uint32_t units, uint8_t* to) {
-  const __m128i percent = _mm_set1_epi8(static_cast<char>(kPercent));
+ZED_SSE2 Decoded DecodeBlocksSse2(const uint8_t* from, size_t size, uint32_t units, uint8_t* to) {
   size_t i = 0;
   uint32_t w = 0;
   while (size - i >= 32 && units - w >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    const auto percents = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, percent)));
+    const uint32_t percents = simd::Bits(simd::Equal(simd::Load(from + i), kPercent));
     uint8_t escaped[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(escaped),
-                     EscapedBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 1)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 2))));
+    simd::Store(EscapedBytes(simd::Load(from + i + 1), simd::Load(from + i + 2)), escaped);
     size_t at = 0;
     if ((percents & (percents >> 1 | percents >> 2)) == 0) {
       // No "%" within two bytes of another, so every one begins an escape: they are taken from
       // the mask one after another without waiting on where the last escape ended.
       for (uint32_t left = percents; left != 0; left &= left - 1) {
         const auto escape = static_cast<size_t>(__builtin_ctz(left));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + w),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + at)));
+        simd::Store(simd::Load(from + i + at), to + w);
         w += static_cast<uint32_t>(escape - at);
         to[w++] = escaped[escape];
         at = escape + 3;
@@ -93,8 +79,7 @@ __attribute__((target("sse2"))) Decoded DecodeBlocksSse2(const uint8_t* from, si
     while (at < 16) {
       const uint32_t ahead = percents >> at;
       const size_t plain = ahead == 0 ? 16 - at : static_cast<size_t>(__builtin_ctz(ahead));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + w),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + at)));
+      simd::Store(simd::Load(from + i + at), to + w);
       w += static_cast<uint32_t>(plain);
       at += plain;
       if (at >= 16) break;
@@ -108,21 +93,23 @@ __attribute__((target("sse2"))) Decoded DecodeBlocksSse2(const uint8_t* from, si
 
 }  // namespace
 
-bool UrlDecodeFast(ByteView in, WorkBuffer& out) {
+// A block writes at most 16 bytes from where a unit may still begin.
+static_assert(stretch::kArrayBytes - stretch::kBytes >= 16);
+
+ZED_SSE2 bool UrlDecodeSse2(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  const bool sse2 = UrlUsesSse2();
-  uint8_t batch[kUrlBatchSize + kUrlBatchSlack];
+  uint8_t units[stretch::kArrayBytes];
   size_t i = 0;
   while (i < n) {
     // Each unit writes one byte.
-    const std::optional<uint32_t> stretch = out.BeginStretch(kUrlDecodeReserve);
-    if (!stretch) return false;
-    const uint32_t last_start = std::min(*stretch, kUrlBatchSize);
+    const ptrdiff_t last = stretch::Begin(out, kUrlDecodeReserve);
+    if (last < 0) return false;
+    const auto last_start = static_cast<uint32_t>(last);
     uint32_t w = 0;
     while (i < n && w <= last_start) {
-      if (sse2 && n - i >= 32 && last_start - w >= 15) {
-        const Decoded run = DecodeBlocksSse2(p + i, n - i, last_start - w + 1, batch + w);
+      if (n - i >= 32 && last_start - w >= 15) {
+        const Decoded run = DecodeBlocksSse2(p + i, n - i, last_start - w + 1, units + w);
         i += run.read;
         w += run.written;
         continue;
@@ -130,14 +117,14 @@ bool UrlDecodeFast(ByteView in, WorkBuffer& out) {
       // One unit as the plain loop takes it: a "%" among the last two bytes is an ordinary
       // byte, and so is what follows it.
       if (p[i] == kPercent && HasBytes(in, i, 3)) {
-        batch[w++] = EscapedByte(p + i + 1);
+        units[w++] = EscapedByte(p + i + 1);
         i += 3;
       } else {
-        batch[w++] = p[i];
+        units[w++] = p[i];
         i += 1;
       }
     }
-    out.Put(batch, w);
+    out.Put(units, w);
   }
   return true;
 }

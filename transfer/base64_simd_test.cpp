@@ -1,84 +1,44 @@
-// The SSSE3 and AVX2 paths of Base64 against the plain loops: the same bytes, the same result
+// The SSSE3 and AVX2 twins of Base64 against the plain loops: the same bytes, the same result
 // and the same sizes asked of the heap, wherever the input lies in memory and wherever the
 // growth steps fall; for decoding, on text that breaks every rule the plain loop bends.
-#include "transfer/base64_fast.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "frame/cpu.h"
-#include "frame/cpu.h"
-#include "tests/support/offset_run.h"
 #include "tests/support/run.h"
-#include "tests/support/test_heap.h"
+#include "tests/support/twins.h"
 #include "transfer/base64.h"
+#include "transfer/twins.h"
 
 namespace zed {
 namespace {
 
-using testing::Hex;
-using testing::TestHeap;
+using testing::TwinsAgree;
 
 using ByteFunction = bool (*)(ByteView, WorkBuffer&);
 
-struct Path {
-  const char* name;
-  ByteFunction fn;
-};
-
-// The paths this processor can run, each held to `plain`; the public function (fast paths on)
-// is among them, so whatever it chooses is checked as well.
-std::vector<Path> PathsBeside(ByteFunction fn, ByteFunction ssse3, ByteFunction avx2) {
-  std::vector<Path> paths = {{"chosen", fn}};
-  if (Cpu().ssse3) paths.push_back({"ssse3", ssse3});
-  if (Cpu().avx2) paths.push_back({"avx2", avx2});
-  return paths;
-}
-const std::vector<Path> kEncoders = PathsBeside(Base64Encode, Base64EncodeSsse3, Base64EncodeAvx2);
-const std::vector<Path> kDecoders = PathsBeside(Base64Decode, Base64DecodeSsse3, Base64DecodeAvx2);
-
-TEST(Base64Fast, ThisMachineRunsEveryPath) {
-  // The tests below are only as strong as the paths they reach: say so where one is missing.
-  if (!Cpu().ssse3 || !Cpu().avx2) GTEST_SKIP() << "this processor leaves a Base64 path untested";
+TEST(Base64Simd, ThisMachineRunsEveryTwin) {
+  // The tests below are only as strong as the twins they reach: say so where one is missing.
+  if (!Cpu().ssse3 || !Cpu().avx2) GTEST_SKIP() << "this processor leaves a Base64 twin untested";
 }
 
-using Run = testing::OffsetRun;
-
-Run RunAt(ByteFunction fn, const std::string& input, size_t offset, uint32_t fail_at = 0) {
-  return testing::RunAtOffset(fn, input, offset, fail_at);
-}
-
-Run RunPlain(ByteFunction plain, const std::string& input, uint32_t fail_at = 0) {
-  return RunAt(plain, input, 0, fail_at);
-}
-
-// Every path agrees with the plain loop at the given offsets, and with each resize made to fail
-// in turn.
-void ExpectTwins(const std::vector<Path>& paths, ByteFunction plain, const std::string& input,
-                 size_t offsets = 64) {
-  const Run want = RunPlain(plain, input);
-  for (const Path& path : paths) {
-    for (size_t offset = 0; offset < offsets; ++offset) {
-      ASSERT_EQ(RunAt(path.fn, input, offset), want)
-          << path.name << ", offset " << offset << ", input " << Hex(input.substr(0, 200));
-    }
-    for (uint32_t fail_at = 1; fail_at <= want.sizes.size(); ++fail_at) {
-      ASSERT_EQ(RunAt(path.fn, input, fail_at % 32, fail_at), RunPlain(plain, input, fail_at))
-          << path.name << ", resize " << fail_at << " fails";
-    }
-  }
+// Every level agrees with the plain loop at the given offsets, and with each resize made to
+// fail in turn (at an offset that moves with it).
+void ExpectTwins(ByteFunction fn, const char* name, const std::string& input, size_t offsets) {
+  for (size_t offset = 0; offset < offsets; ++offset) ASSERT_TRUE(TwinsAgree(fn, input, offset, 0, name));
+  const testing::PlacedBytes placed(input, 0);
+  const size_t resizes = testing::RunAtLevel(fn, placed.view(), SimdLevel::kPlain).sizes.size();
+  for (uint32_t fail_at = 1; fail_at <= resizes; ++fail_at)
+    ASSERT_TRUE(TwinsAgree(fn, input, fail_at % 32, fail_at, name));
 }
 void ExpectEncodeTwins(const std::string& input, size_t offsets = 64) {
-  ExpectTwins(kEncoders, Base64EncodePlain, input, offsets);
+  ExpectTwins(Base64Encode, "Base64Encode", input, offsets);
 }
 void ExpectDecodeTwins(const std::string& input, size_t offsets = 64) {
-  ExpectTwins(kDecoders, Base64DecodePlain, input, offsets);
+  ExpectTwins(Base64Decode, "Base64Decode", input, offsets);
 }
 
 std::string RandomBytes(std::mt19937& rng, size_t n) {
@@ -86,12 +46,9 @@ std::string RandomBytes(std::mt19937& rng, size_t n) {
   for (char& c : s) c = static_cast<char>(rng());
   return s;
 }
-std::string Encoded(const std::string& bytes) {
-  const Run run = RunPlain(Base64EncodePlain, bytes);
-  return run.bytes;
-}
+std::string Encoded(const std::string& bytes) { return testing::Convert(Base64EncodePlain, bytes); }
 
-TEST(Base64Fast, EncodeEveryLengthAndEveryByte) {
+TEST(Base64Simd, EncodeEveryLengthAndEveryByte) {
   std::mt19937 rng(1);
   for (size_t size = 0; size < 100; ++size) ExpectEncodeTwins(RandomBytes(rng, size));
   // Every byte value in every place of a group, and every digit in every place of a block.
@@ -101,7 +58,7 @@ TEST(Base64Fast, EncodeEveryLengthAndEveryByte) {
   ExpectEncodeTwins(all);
 }
 
-TEST(Base64Fast, EncodeAcrossEveryGrowthStep) {
+TEST(Base64Simd, EncodeAcrossEveryGrowthStep) {
   // 768 bytes give 1024 characters; the groups and blocks around each step land on each side
   // of it in turn.
   std::mt19937 rng(2);
@@ -110,14 +67,14 @@ TEST(Base64Fast, EncodeAcrossEveryGrowthStep) {
   ExpectEncodeTwins(RandomBytes(rng, 70001), 4);
 }
 
-TEST(Base64Fast, DecodeWellFormedText) {
+TEST(Base64Simd, DecodeWellFormedText) {
   std::mt19937 rng(3);
   for (size_t size = 0; size < 100; ++size) ExpectDecodeTwins(Encoded(RandomBytes(rng, size)));
   for (size_t size = 740; size < 800; ++size) ExpectDecodeTwins(Encoded(RandomBytes(rng, size)), 8);
   ExpectDecodeTwins(Encoded(RandomBytes(rng, 70000)), 4);
 }
 
-TEST(Base64Fast, DecodeEveryByteInEveryPlaceOfABlock) {
+TEST(Base64Simd, DecodeEveryByteInEveryPlaceOfABlock) {
   // One character of well-formed text replaced by each byte value in turn, at each place of the
   // first two AVX2 blocks: characters outside the alphabet (0), "=" in each place of a group,
   // bytes of 0x80 and above.
@@ -132,7 +89,7 @@ TEST(Base64Fast, DecodeEveryByteInEveryPlaceOfABlock) {
   }
 }
 
-TEST(Base64Fast, DecodeTextThatBendsTheRules) {
+TEST(Base64Simd, DecodeTextThatBendsTheRules) {
   std::mt19937 rng(5);
   const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (int round = 0; round < 40; ++round) {
@@ -157,7 +114,7 @@ TEST(Base64Fast, DecodeTextThatBendsTheRules) {
   }
 }
 
-TEST(Base64Fast, DecodeAcrossEveryGrowthStep) {
+TEST(Base64Simd, DecodeAcrossEveryGrowthStep) {
   // A character outside the alphabet and a "=" near each step, with blocks on each side of it.
   std::mt19937 rng(6);
   const std::string text = Encoded(RandomBytes(rng, 3000));

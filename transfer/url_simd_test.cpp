@@ -1,57 +1,37 @@
-// The fast paths of URL encoding and decoding against their plain twins: the same bytes, the
+// The fast twins of URL encoding and decoding against their plain loops: the same bytes, the
 // same result and the same sizes asked of the heap, wherever the input lies in memory and
 // wherever the growth steps fall.
-#include "transfer/url_fast.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
-#include "frame/cpu.h"
-#include "tests/support/offset_run.h"
 #include "tests/support/run.h"
-#include "tests/support/test_heap.h"
+#include "tests/support/twins.h"
+#include "transfer/twins.h"
 #include "transfer/url.h"
 
 namespace zed {
 namespace {
 
-using testing::Hex;
-using testing::TestHeap;
+using testing::TwinsAgree;
 
 using ByteFunction = bool (*)(ByteView, WorkBuffer&);
 
-using Run = testing::OffsetRun;
+const char* NameOf(ByteFunction fn) { return fn == UrlEncode ? "UrlEncode" : "UrlDecode"; }
 
-Run RunAt(ByteFunction fn, const std::string& input, size_t offset, bool fast,
-          uint32_t fail_at = 0) {
-  const testing::SimdCeiling fast_paths(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
-  return testing::RunAtOffset(fn, input, offset, fail_at);
-}
-
-// Fast and plain agree at the given offsets, and with each resize made to fail in turn.
+// Every level agrees with the plain loop at the given offsets (and at 3), and with each resize
+// made to fail in turn (at an offset that moves with it).
 void ExpectTwins(ByteFunction fn, const std::string& input, size_t offsets = 64) {
-  const Run plain = RunAt(fn, input, 0, false);
-  for (size_t offset = 0; offset < offsets; ++offset)
-    ASSERT_EQ(RunAt(fn, input, offset, true), plain)
-        << "offset " << offset << ", input " << Hex(input.substr(0, 200));
-  // The batches without SSSE3, and without SSE2 either, as processors that lack them run them.
-  SetUrlEncodeSsse3ForTesting(false);
-  const Run sse2 = RunAt(fn, input, 3, true);
-  SetUrlEncodeSsse3ForTesting(true);
-  ASSERT_EQ(sse2, plain) << "without SSSE3, input " << Hex(input.substr(0, 200));
-  SetUrlSse2ForTesting(false);
-  const Run scalar = RunAt(fn, input, 0, true);
-  SetUrlSse2ForTesting(true);
-  ASSERT_EQ(scalar, plain) << "without SSE2, input " << Hex(input.substr(0, 200));
-  for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at)
-    ASSERT_EQ(RunAt(fn, input, fail_at % 16, true, fail_at), RunAt(fn, input, 0, false, fail_at))
-        << "resize " << fail_at;
+  for (size_t offset = 0; offset < offsets; ++offset) ASSERT_TRUE(TwinsAgree(fn, input, offset, 0, NameOf(fn)));
+  if (offsets <= 3) {
+    ASSERT_TRUE(TwinsAgree(fn, input, 3, 0, NameOf(fn)));
+  }
+  const testing::PlacedBytes placed(input, 0);
+  const size_t resizes = testing::RunAtLevel(fn, placed.view(), SimdLevel::kPlain).sizes.size();
+  for (uint32_t fail_at = 1; fail_at <= resizes; ++fail_at)
+    ASSERT_TRUE(TwinsAgree(fn, input, fail_at % 16, fail_at, NameOf(fn)));
 }
 void ExpectBothTwins(const std::string& input, size_t offsets = 64) {
   ExpectTwins(UrlEncode, input, offsets);
@@ -68,11 +48,11 @@ std::string RandomBytes(std::mt19937& rng, size_t size) {
   for (char& c : s) c = static_cast<char>(rng());
   return s;
 }
-std::string Encoded(const std::string& bytes) { return RunAt(UrlEncode, bytes, 0, false).bytes; }
+std::string Encoded(const std::string& bytes) { return testing::Convert(UrlEncodePlain, bytes); }
 
 const std::string kSafe = "ABCXYZabcxyz0189*-.@_";
 
-TEST(UrlFast, EveryByteInEveryPlaceOfABlock) {
+TEST(UrlSimd, EveryByteInEveryPlaceOfABlock) {
   // Each byte value among safe bytes at each place of two blocks: the block test must agree
   // with the table for all 256; "%" and its digits likewise for decoding.
   const std::string safe = std::string(40, 'a');
@@ -85,7 +65,7 @@ TEST(UrlFast, EveryByteInEveryPlaceOfABlock) {
   }
 }
 
-TEST(UrlFast, AllByteValuesInARowAtEveryTurn) {
+TEST(UrlSimd, AllByteValuesInARowAtEveryTurn) {
   // All 256 byte values in a row, turned so that each value meets each place of a block of
   // sixteen.
   std::string all;
@@ -97,7 +77,7 @@ TEST(UrlFast, AllByteValuesInARowAtEveryTurn) {
   }
 }
 
-TEST(UrlFast, EveryMixOfSafeAndEscapedInEachFour) {
+TEST(UrlSimd, EveryMixOfSafeAndEscapedInEachFour) {
   // Four bytes at a time take one of 16 layouts, by which of them are safe: each layout at each
   // place of a block.
   std::string mixes;
@@ -107,7 +87,7 @@ TEST(UrlFast, EveryMixOfSafeAndEscapedInEachFour) {
     ExpectTwins(UrlEncode, std::string(shift, '-') + mixes + mixes, 8);
 }
 
-TEST(UrlFast, ShortInputsOfEveryLength) {
+TEST(UrlSimd, ShortInputsOfEveryLength) {
   std::mt19937 rng(1);
   for (size_t size = 0; size < 80; ++size) {
     ExpectBothTwins(RandomBytes(rng, size));
@@ -117,7 +97,7 @@ TEST(UrlFast, ShortInputsOfEveryLength) {
   }
 }
 
-TEST(UrlFast, EscapesAtEveryPlace) {
+TEST(UrlSimd, EscapesAtEveryPlace) {
   // A "%" with two, one and no bytes after it at each place of the first blocks.
   for (size_t at = 0; at < 40; ++at) {
     for (const char* escape : {"%41", "%4", "%", "%%41", "%zz", " ", "\xFF"}) {
@@ -127,7 +107,7 @@ TEST(UrlFast, EscapesAtEveryPlace) {
   }
 }
 
-TEST(UrlFast, RandomAndEncodedText) {
+TEST(UrlSimd, RandomAndEncodedText) {
   std::mt19937 rng(2);
   for (int round = 0; round < 10; ++round) {
     const std::string bytes = RandomBytes(rng, 1 + rng() % 4000);
@@ -141,13 +121,22 @@ TEST(UrlFast, RandomAndEncodedText) {
   ExpectBothTwins(Encoded(RandomBytes(rng, 30000)), 4);
 }
 
-TEST(UrlFast, UnitsAcrossEveryGrowthStep) {
+TEST(UrlSimd, UnitsAcrossEveryGrowthStep) {
   // Safe runs, escapes and their ends land on each side of the 1024-byte steps in turn.
   std::mt19937 rng(3);
   const std::string mixed = RandomText(rng, 400, kSafe + "%% \x82\xA0");
   for (size_t pad = 990; pad < 1060; ++pad) {
     ExpectBothTwins(std::string(pad, 'x') + mixed, 4);
     ExpectTwins(UrlEncode, std::string(pad / 3, ' ') + mixed, 4);
+  }
+}
+
+TEST(UrlSimd, RunsOfEscapesAcrossEveryGrowthStep) {
+  // Sixteen escapes take 48 bytes: a block of them may start only where its last escape still
+  // starts before the next growth step, wherever that step falls in the block.
+  for (size_t pad = 0; pad < 48; ++pad) {
+    ExpectTwins(UrlEncode, std::string(pad, 'a') + std::string(800, '\xFF'), 4);
+    ExpectTwins(UrlEncode, std::string(pad, 'a') + std::string(800, '\xFF') + std::string(700, 'a'), 4);
   }
 }
 

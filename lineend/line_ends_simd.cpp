@@ -1,5 +1,5 @@
-// ConvertLineEnds sixteen bytes at a time, with the growth checks batched. Output is built in a
-// small local batch and put into the work buffer at once.
+// ConvertLineEnds sixteen bytes at a time, with the growth checks made once per stretch: the
+// output of a stretch is built on the stack and put into the work buffer at once.
 //
 // Which bytes change the length decides the shape of the block steps:
 // - CR and LF: a lone CR or LF becomes one byte, so only the LF of a CR LF pair goes (the pair
@@ -12,16 +12,13 @@
 // the rest of the block again from the input one place further on. Whether a CR ends the block
 // before and whether an LF follows the block are read from the input, one place before and one
 // place after the block.
-#include "lineend/line_ends_fast.h"
-
-#include <emmintrin.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/cpu.h"
+#include "frame/simd.h"
+#include "frame/stretch.h"
+#include "lineend/line_ends.h"
+#include "lineend/twins.h"
 
 namespace zed {
 namespace {
@@ -29,9 +26,6 @@ namespace {
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 static_assert((kCr ^ kLf) == 0x07);
-
-// The most output one batch holds; a step of the work buffer fills about one batch.
-constexpr uint32_t kBatchSize = 1024;
 
 // A block step reads the byte before it and, from its first byte, at most this many bytes: its
 // 16 and, past a break (or past the block, where a break is made whether there is one or not),
@@ -41,18 +35,17 @@ constexpr size_t kBlockReads = 33;
 // CR and LF output never outruns input; for CR LF each of the first 15 bytes may grow by one.
 constexpr uint32_t kShrinkingLastStart = 15;
 constexpr uint32_t kGrowingLastStart = 30;
-// The batch array: kBatchSize, and what a block step or unit that starts within it writes
-// beyond it (a growing step writes at most 48 bytes from its start, 18 past where its last unit
-// starts; a shrinking one 32, 17 past).
-constexpr uint32_t kBatchArraySize = kBatchSize + 64;
+// What a block step or unit that starts within a stretch writes beyond it: a growing step at
+// most 48 bytes from its start, 18 past where its last unit starts; a shrinking one 32, 17 past.
+static_assert(stretch::kArrayBytes - stretch::kBytes >= 18);
 
-// Where a batch stands: the next input byte and where its output goes.
+// Where a stretch stands: the next input byte and where its output goes.
 struct Cursor {
   const uint8_t* from;
   uint8_t* to;
 };
 
-// The bounds of the block steps of one batch: a step may start while `from` is before
+// The bounds of the block steps of one stretch: a step may start while `from` is before
 // `from_stop` (what it reads lies inside the input) and `to` is before `to_stop` (each unit it
 // writes starts where the plain loop would not grow the buffer before it). A step never stops
 // inside a pair, so `from` is always on a unit.
@@ -62,53 +55,43 @@ struct BlockBounds {
 };
 
 // Each LF (for the style CR) or CR (for LF) of `x` as the other break byte.
-__attribute__((target("sse2"))) inline __m128i RewriteBreaks(__m128i x, __m128i other) {
-  return _mm_xor_si128(x, _mm_and_si128(_mm_cmpeq_epi8(x, other), _mm_set1_epi8(kCr ^ kLf)));
+ZED_SSE2 inline __m128i RewriteBreaks(__m128i x, __m128i other) {
+  return _mm_xor_si128(x, _mm_and_si128(_mm_cmpeq_epi8(x, other), simd::All(kCr ^ kLf)));
 }
 
 // Drops the LF at `k` of the block at `from`, whose output starts at `to` (less one place for
 // each LF dropped before it): the bytes after it are written again one place further down.
-__attribute__((target("sse2"))) inline void DropLfAt(unsigned k, const uint8_t* from,
-                                                     uint8_t* to, __m128i other) {
-  const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k + 1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), RewriteBreaks(rest, other));
+ZED_SSE2 inline void DropLfAt(unsigned k, const uint8_t* from, uint8_t* to, __m128i other) {
+  simd::Store(RewriteBreaks(simd::Load(from + k + 1), other), to + k);
 }
 
 // Writes the lone break at `k` of the block at `from`, whose output starts at `to` (one place
 // further on for each break widened before it), as CR LF, and the bytes after it one place up.
-__attribute__((target("sse2"))) inline void WidenAt(unsigned k, const uint8_t* from,
-                                                    uint8_t* to) {
+ZED_SSE2 inline void WidenAt(unsigned k, const uint8_t* from, uint8_t* to) {
   to[k] = kCr;
   to[k + 1] = kLf;
-  const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k + 1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 2), rest);
+  simd::Store(simd::Load(from + k + 1), to + k + 2);
 }
 
-// How often the breaks that change the length come, as the last batch saw them. Where they are
+// How often the breaks that change the length come, as the last stretch saw them. Where they are
 // rare, a block without one is written by one store and the branch past them is well
 // predicted. Where nearly every line has one, that branch would be missed at each, so the first
 // of each block is made without a branch: a block without one makes it past its end, where the
 // next block writes.
 enum class Changes { kRare, kFrequent };
 
-// The 16 bytes at `at`.
-__attribute__((target("sse2"))) inline __m128i Load(const uint8_t* at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-__attribute__((target("sse2"))) inline __m128i Is(__m128i x, uint8_t byte) {
-  return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(byte)));
-}
-
 // Block steps for the styles CR and LF: every break becomes `brk`, and each LF after a CR is
-// dropped. The byte before `c.from` is inside the input (the caller takes the first unit).
+// dropped. The byte before `c.from` is inside the input (the caller takes the first unit). Kept
+// out of line, as is CopyBlocksSse2, so that its loop has the registers to itself: inlined into
+// the stretch loop, its bounds were kept on the stack and read again at every block.
 template <Changes kChanges>
-__attribute__((target("sse2"))) Cursor RewriteBlocksSse2(Cursor c, BlockBounds b, uint8_t brk) {
-  const __m128i other = _mm_set1_epi8(static_cast<char>(brk == kCr ? kLf : kCr));
+[[gnu::noinline]] ZED_SSE2 Cursor RewriteBlocksSse2(Cursor c, BlockBounds b, uint8_t brk) {
+  const __m128i other = simd::All(brk == kCr ? kLf : kCr);
   while (c.from < b.from_stop && c.to < b.to_stop) {
-    const __m128i x = Load(c.from);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.to), RewriteBreaks(x, other));
-    const __m128i pair_ends = _mm_and_si128(Is(x, kLf), Is(Load(c.from - 1), kCr));
-    auto drops = static_cast<unsigned>(_mm_movemask_epi8(pair_ends));
+    const __m128i x = simd::Load(c.from);
+    simd::Store(RewriteBreaks(x, other), c.to);
+    const __m128i pair_ends = _mm_and_si128(simd::Equal(x, kLf), simd::Equal(simd::Load(c.from - 1), kCr));
+    unsigned drops = simd::Bits(pair_ends);
     uint8_t* to = c.to;
     if constexpr (kChanges == Changes::kFrequent) {
       DropLfAt(static_cast<unsigned>(__builtin_ctz(drops | 0x10000u)), c.from, to, other);
@@ -133,13 +116,13 @@ __attribute__((target("sse2"))) Cursor RewriteBlocksSse2(Cursor c, BlockBounds b
 // not followed by LF and each LF not preceded by CR is written as CR LF. The byte before
 // `c.from` is inside the input (the caller takes the first unit).
 template <Changes kChanges>
-__attribute__((target("sse2"))) Cursor CopyBlocksSse2(Cursor c, BlockBounds b) {
+[[gnu::noinline]] ZED_SSE2 Cursor CopyBlocksSse2(Cursor c, BlockBounds b) {
   while (c.from < b.from_stop && c.to < b.to_stop) {
-    const __m128i x = Load(c.from);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.to), x);
-    const __m128i lone_crs = _mm_andnot_si128(Is(Load(c.from + 1), kLf), Is(x, kCr));
-    const __m128i lone_lfs = _mm_andnot_si128(Is(Load(c.from - 1), kCr), Is(x, kLf));
-    auto lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lone_crs, lone_lfs)));
+    const __m128i x = simd::Load(c.from);
+    simd::Store(x, c.to);
+    const __m128i lone_crs = _mm_andnot_si128(simd::Equal(simd::Load(c.from + 1), kLf), simd::Equal(x, kCr));
+    const __m128i lone_lfs = _mm_andnot_si128(simd::Equal(simd::Load(c.from - 1), kCr), simd::Equal(x, kLf));
+    unsigned lone = simd::Bits(_mm_or_si128(lone_crs, lone_lfs));
     uint8_t* to = c.to;
     if constexpr (kChanges == Changes::kFrequent) {
       WidenAt(static_cast<unsigned>(__builtin_ctz(lone | 0x10000u)), c.from, to);
@@ -178,12 +161,12 @@ inline void ConvertUnit(Cursor& c, const uint8_t* end, const uint8_t (&brk)[2], 
   c.from += (x == kCr && end - c.from >= 2 && c.from[1] == kLf) ? 2 : 1;
 }
 
-// A batch in which at least one break in this many bytes changed the length is followed by one
+// A stretch in which at least one break in this many bytes changed the length is followed by one
 // that makes the first change of each block without a branch. (Measured on LF text made CR LF:
 // the branch-free way is the faster one up to lines of about 200 bytes.)
 constexpr size_t kFrequentChangeEvery = 256;
 
-Cursor RunBlocks(LineBreakStyle style, Changes changes, Cursor c, BlockBounds b, uint8_t brk) {
+ZED_SSE2 Cursor RunBlocks(LineBreakStyle style, Changes changes, Cursor c, BlockBounds b, uint8_t brk) {
   if (style == LineBreakStyle::kCrLf) {
     return changes == Changes::kFrequent ? CopyBlocksSse2<Changes::kFrequent>(c, b)
                                          : CopyBlocksSse2<Changes::kRare>(c, b);
@@ -194,9 +177,8 @@ Cursor RunBlocks(LineBreakStyle style, Changes changes, Cursor c, BlockBounds b,
 
 }  // namespace
 
-bool ConvertLineEndsFast(ByteView in, LineBreakStyle style, WorkBuffer& out) {
+ZED_SSE2 bool ConvertLineEndsSse2(ByteView in, LineBreakStyle style, WorkBuffer& out) {
   const uint8_t* const end = in.data() + in.size();
-  const bool sse2 = LineEndsUseSse2();
   const uint8_t brk[2] = {style == LineBreakStyle::kLf ? kLf : kCr, kLf};
   const uint32_t brk_size = style == LineBreakStyle::kCrLf ? 2 : 1;
   // Block steps need what they read inside the input.
@@ -205,42 +187,31 @@ bool ConvertLineEndsFast(ByteView in, LineBreakStyle style, WorkBuffer& out) {
   const uint32_t block_last_start =
       style == LineBreakStyle::kCrLf ? kGrowingLastStart : kShrinkingLastStart;
   Changes changes = Changes::kFrequent;
-  uint8_t batch[kBatchArraySize];
-  Cursor c{in.data(), batch};
+  uint8_t units[stretch::kArrayBytes];
+  Cursor c{in.data(), units};
   while (c.from < end) {
-    const std::optional<uint32_t> stretch = out.BeginStretch(kLineEndReserve);
-    if (!stretch) return false;
-    const uint32_t last_start = std::min(*stretch, kBatchSize);
-    c.to = batch;
-    const uint8_t* const batch_from = c.from;
+    const ptrdiff_t last = stretch::Begin(out, kLineEndReserve);
+    if (last < 0) return false;
+    const auto last_start = static_cast<uint32_t>(last);
+    c.to = units;
+    const uint8_t* const stretch_from = c.from;
     // Block steps look at the byte before them, so the first unit of the input is made here.
     if (c.from == in.data()) ConvertUnit(c, end, brk, brk_size);
-    if (sse2 && c.from < from_stop && last_start >= block_last_start) {
-      const BlockBounds bounds{from_stop, batch + (last_start - block_last_start) + 1};
+    if (c.from < from_stop && last_start >= block_last_start) {
+      const BlockBounds bounds{from_stop, units + (last_start - block_last_start) + 1};
       c = RunBlocks(style, changes, c, bounds, brk[0]);
     }
     // The units that no block step could take: the input's last bytes, and those just before
     // the buffer's next growth.
-    uint8_t* const to_last = batch + last_start;
+    uint8_t* const to_last = units + last_start;
     while (c.from < end && c.to <= to_last) ConvertUnit(c, end, brk, brk_size);
-    const size_t taken = static_cast<size_t>(c.from - batch_from);
-    const size_t written = static_cast<size_t>(c.to - batch);
+    const size_t taken = static_cast<size_t>(c.from - stretch_from);
+    const size_t written = static_cast<size_t>(c.to - units);
     const size_t changed = written > taken ? written - taken : taken - written;
     changes = changed * kFrequentChangeEvery >= taken ? Changes::kFrequent : Changes::kRare;
-    out.Put(batch, static_cast<uint32_t>(written));
+    out.Put(units, static_cast<uint32_t>(written));
   }
   return true;
-}
-
-namespace {
-std::atomic<bool> g_sse2_allowed{true};
-}  // namespace
-
-bool LineEndsUseSse2() noexcept {
-  return Cpu().sse2 && g_sse2_allowed.load(std::memory_order_relaxed);
-}
-void SetLineEndsSse2ForTesting(bool enabled) noexcept {
-  g_sse2_allowed.store(enabled, std::memory_order_relaxed);
 }
 
 }  // namespace zed

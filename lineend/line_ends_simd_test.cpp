@@ -1,56 +1,40 @@
-// The fast path of ConvertLineEnds against its plain twin: the same bytes, the same result and
+// The fast twin of ConvertLineEnds against its plain loop: the same bytes, the same result and
 // the same sizes asked of the heap, wherever the input lies in memory and wherever the growth
 // steps fall.
-#include "lineend/line_ends_fast.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
-#include "frame/cpu.h"
 #include "lineend/line_ends.h"
-#include "tests/support/offset_run.h"
-#include "tests/support/run.h"
-#include "tests/support/test_heap.h"
+#include "tests/support/twins.h"
 
 namespace zed {
 namespace {
 
-using testing::Hex;
-using testing::TestHeap;
+using testing::TwinsAgree;
 
-using Run = testing::OffsetRun;
+constexpr LineBreakStyle StyleTable[] = {LineBreakStyle::kCr, LineBreakStyle::kCrLf, LineBreakStyle::kLf};
 
-Run RunAt(LineBreakStyle style, const std::string& input, size_t offset, bool fast,
-          uint32_t fail_at = 0) {
-  const testing::SimdCeiling fast_paths(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
-  auto convert = [style](ByteView in, WorkBuffer& out) { return ConvertLineEnds(in, style, out); };
-  return testing::RunAtOffset(convert, input, offset, fail_at);
+auto ConvertTo(LineBreakStyle style) {
+  return [style](ByteView in, WorkBuffer& out) { return ConvertLineEnds(in, style, out); };
 }
 
-// Fast and plain agree at every offset 0-63, and with each resize made to fail in turn.
+std::string StyleName(LineBreakStyle style) { return "style " + std::to_string(int(style)); }
+
+// Every level agrees with the plain loop at every offset 0-63, and with each resize made to
+// fail in turn (at an offset that moves with it).
 void ExpectTwins(const std::string& input) {
-  for (auto style : {LineBreakStyle::kCr, LineBreakStyle::kCrLf, LineBreakStyle::kLf}) {
-    const Run plain = RunAt(style, input, 0, false);
-    for (size_t offset = 0; offset < 64; ++offset) {
-      ASSERT_EQ(RunAt(style, input, offset, true), plain)
-          << "style " << int(style) << ", offset " << offset << ", input " << Hex(input);
-    }
-    // The batches without SSE2, as an i686 processor that lacks it runs them.
-    SetLineEndsSse2ForTesting(false);
-    const Run scalar = RunAt(style, input, 0, true);
-    SetLineEndsSse2ForTesting(true);
-    ASSERT_EQ(scalar, plain) << "style " << int(style) << " without SSE2, input " << Hex(input);
-    for (uint32_t fail_at = 1; fail_at <= plain.sizes.size(); ++fail_at) {
-      ASSERT_EQ(RunAt(style, input, fail_at % 16, true, fail_at),
-                RunAt(style, input, 0, false, fail_at))
-          << "style " << int(style) << ", resize " << fail_at << " fails";
-    }
+  for (LineBreakStyle style : StyleTable) {
+    const auto convert = ConvertTo(style);
+    const std::string what = StyleName(style);
+    for (size_t offset = 0; offset < 64; ++offset)
+      ASSERT_TRUE(TwinsAgree(convert, input, offset, 0, what));
+    const testing::PlacedBytes placed(input, 0);
+    const size_t resizes = testing::RunAtLevel(convert, placed.view(), SimdLevel::kPlain).sizes.size();
+    for (uint32_t fail_at = 1; fail_at <= resizes; ++fail_at)
+      ASSERT_TRUE(TwinsAgree(convert, input, fail_at % 16, fail_at, what));
   }
 }
 
@@ -61,7 +45,7 @@ std::string RandomText(std::mt19937& rng, size_t size, const std::string& alphab
   return text;
 }
 
-TEST(LineEndsFast, ShortInputsOfEveryLength) {
+TEST(LineEndsSimd, ShortInputsOfEveryLength) {
   std::mt19937 rng(1);
   for (size_t size = 0; size < 80; ++size) {
     ExpectTwins(RandomText(rng, size, "\r\nab"));
@@ -70,7 +54,7 @@ TEST(LineEndsFast, ShortInputsOfEveryLength) {
   }
 }
 
-TEST(LineEndsFast, BreakAtEveryPlaceOfABlock) {
+TEST(LineEndsSimd, BreakAtEveryPlaceOfABlock) {
   // A lone CR, a pair, an LF and LF CR at each place of the first blocks (a pair whose CR ends
   // a block included), with text after it for the blocks to run on, and as the last bytes.
   for (size_t at = 0; at < 50; ++at) {
@@ -81,9 +65,9 @@ TEST(LineEndsFast, BreakAtEveryPlaceOfABlock) {
   }
 }
 
-TEST(LineEndsFast, BreaksAfterALongRunWithout) {
-  // A batch without a break that changes the length makes the next one branch past blocks
-  // without one: the breaks of every kind at each place of a block after such a batch.
+TEST(LineEndsSimd, BreaksAfterALongRunWithout) {
+  // A stretch without a break that changes the length makes the next one branch past blocks
+  // without one: the breaks of every kind at each place of a block after such a stretch.
   for (size_t at = 0; at < 40; ++at) {
     for (const char* brk : {"\r", "\r\n", "\n", "\n\r", "\r\r\n", "\n\n", "\r\n\r\n"}) {
       const std::string run(1500, 'p');
@@ -92,15 +76,13 @@ TEST(LineEndsFast, BreaksAfterALongRunWithout) {
   }
 }
 
-// The plain loop's bytes, result and resizes for `input` in every style, with the fast path
-// checked against them at one offset: for the many small cases below.
+// Every level against the plain loop on `input` in every style at one offset: for the many
+// small cases below.
 void ExpectTwinsOnce(const std::string& input) {
-  for (auto style : {LineBreakStyle::kCr, LineBreakStyle::kCrLf, LineBreakStyle::kLf})
-    ASSERT_EQ(RunAt(style, input, 7, true), RunAt(style, input, 0, false))
-        << "style " << int(style) << ", input " << Hex(input);
+  for (LineBreakStyle style : StyleTable) ASSERT_TRUE(TwinsAgree(ConvertTo(style), input, 7, 0, StyleName(style)));
 }
 
-TEST(LineEndsFast, EveryMixOfBreaksAcrossABlockEnd) {
+TEST(LineEndsSimd, EveryMixOfBreaksAcrossABlockEnd) {
   // Every word of five bytes from x, CR and LF, placed so that it covers each place of a block
   // and the next (a CR at byte 15 and an LF at byte 0 of the next among them), with text
   // around it so the block steps take it: mixtures of lone CRs, LFs, pairs and LF CR.
@@ -113,7 +95,7 @@ TEST(LineEndsFast, EveryMixOfBreaksAcrossABlockEnd) {
   }
 }
 
-TEST(LineEndsFast, BreaksAtTheSamePlaceOfEveryBlock) {
+TEST(LineEndsSimd, BreaksAtTheSamePlaceOfEveryBlock) {
   // Lines of 15, 16 and 17 bytes: the breaks stay at one place of every block, or move by one
   // each block, so pairs cut by a block end come block after block.
   for (size_t line = 14; line <= 18; ++line) {
@@ -125,7 +107,7 @@ TEST(LineEndsFast, BreaksAtTheSamePlaceOfEveryBlock) {
   }
 }
 
-TEST(LineEndsFast, RandomTextOfManyDensities) {
+TEST(LineEndsSimd, RandomTextOfManyDensities) {
   std::mt19937 rng(2);
   const std::string alphabets[] = {
       std::string("\r\n\0\x80\xFF", 5), std::string("\r\nabc\0\x7F\x80\xFF", 9),
@@ -140,7 +122,7 @@ TEST(LineEndsFast, RandomTextOfManyDensities) {
   }
 }
 
-TEST(LineEndsFast, LinesAcrossEveryGrowthStep) {
+TEST(LineEndsSimd, LinesAcrossEveryGrowthStep) {
   // Runs and breaks of every kind land on each side of the 1024-byte steps in turn; CR LF
   // output grows faster than the input, so the steps move through the lines.
   std::string lines;
@@ -151,7 +133,7 @@ TEST(LineEndsFast, LinesAcrossEveryGrowthStep) {
     ExpectTwins(std::string(pad, 'x') + std::string(3000, '\n'));
 }
 
-TEST(LineEndsFast, LongTextWithoutBreaks) {
+TEST(LineEndsSimd, LongTextWithoutBreaks) {
   ExpectTwins(std::string(70000, 'q'));
   ExpectTwins(std::string(5000, 'q') + "\r");
 }
