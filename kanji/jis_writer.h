@@ -1,13 +1,33 @@
-// The shift writing shared by the two converters that write JIS text.
+// Writing JIS text, for the two converters that write it (SjisToJis, EucToJis): the shifts, the
+// one step that writes a unit of the source (with the shift its mode needs), the plain loop
+// around it and the fast loop, each given a source that says how its units are recognised and
+// what they become.
+//
+// A source has
+//   kReserve                     the most bytes one unit writes, its longest shift included;
+//   Read(in, i)                  the unit at `i` as a JisChar;
+// and for the fast loop
+//   StartsPairRun(b)             b begins a pair that PairRun(in, out, max_pairs) converts
+//                                (pair_blocks.h);
+//   StartsKanaRun(b)             b begins a katakana that KanaRun(in, out, max_units) converts
+//                                (kana_runs.h), kKanaReads bytes read a unit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "frame/bytes.h"
+#include "frame/simd.h"
+#include "frame/stretch.h"
 #include "frame/work_buffer.h"
+#include "kanji/ascii_run.h"
+#include "kanji/byte_classes.h"
 #include "kanji/converters.h"
 #include "kanji/encoding.h"
+#include "kanji/kana_runs.h"
+#include "kanji/pair_blocks.h"
+#include "kanji/stretch_out.h"
 
 namespace zed::jis_writer {
 
@@ -32,8 +52,8 @@ constexpr Shift4 PaddedShiftTo(JisMode target) {
   }
   return {};
 }
-inline constexpr Shift4 kShifts4[4] = {PaddedShiftTo(JisMode{0}), PaddedShiftTo(JisMode{1}),
-                                       PaddedShiftTo(JisMode{2}), PaddedShiftTo(JisMode{3})};
+inline constexpr Shift4 PaddedShiftTable[4] = {PaddedShiftTo(JisMode{0}), PaddedShiftTo(JisMode{1}),
+                                               PaddedShiftTo(JisMode{2}), PaddedShiftTo(JisMode{3})};
 static_assert(static_cast<uint8_t>(JisMode::kHkana) == 3, "the table has one entry per mode");
 
 // Writes the shift to `target` unless the text is in that mode already. Fits in the reserve of
@@ -49,16 +69,17 @@ inline void ShiftTo(JisMode target, JisMode& mode, WorkBuffer& out) {
   }
 }
 
-// ShiftTo for a fast path that writes through a pointer: returns the pointer past what it
+// ShiftTo for the fast loop, which writes through a pointer: returns the pointer past what it
 // wrote. Each shift is one 4-byte store, so there must be room for 4 bytes at `w`; the fourth
 // byte of a 3-byte shift is overwritten by what follows.
 inline uint8_t* ShiftTo(JisMode target, JisMode& mode, uint8_t* w) {
   if (mode == target) return w;
   mode = target;
-  const Shift4& shift = kShifts4[static_cast<uint8_t>(target)];
+  const Shift4& shift = PaddedShiftTable[static_cast<uint8_t>(target)];
   std::memcpy(w, shift.bytes, 4);
   return w + shift.length;
 }
+inline void ShiftTo(JisMode target, JisMode& mode, StretchOut& out) { out.At() = ShiftTo(target, mode, out.At()); }
 
 // After the last unit: back to ASCII, with its own room check. False when `out` could not grow.
 [[nodiscard]] inline bool Close(JisMode mode, WorkBuffer& out) {
@@ -66,6 +87,150 @@ inline uint8_t* ShiftTo(JisMode target, JisMode& mode, uint8_t* w) {
   if (!out.Reserve(kClosingShiftReserve)) return false;
   out.Put(kShiftToAscii);
   return true;
+}
+
+// One unit of the source as JIS writes it: the mode it needs, how many bytes it read, and its
+// one byte (ASCII, HKANA) or two (X0208, X0212).
+struct JisChar {
+  JisMode mode;
+  uint8_t read;
+  uint8_t first, second;
+};
+
+struct FromSjis {
+  static constexpr uint32_t kReserve = kSjisToJisReserve;
+  static constexpr JisChar Read(ByteView in, size_t i) {
+    const uint8_t b = in[i];
+    if (IsSjisLead(b) && HasBytes(in, i, 2)) {
+      const JisPair p = SjisToJisPair(b, in[i + 1]);
+      return {JisMode::kX0208, 2, JisByte(p.row), JisByte(p.cell)};
+    }
+    if (IsHalfWidthKana(b)) return {JisMode::kHkana, 1, static_cast<uint8_t>(b - 0x80), 0};
+    // ASCII (ESC, SO and SI as well), 0x80, 0xA0, 0xFD-0xFF, and a lead byte that is the last
+    // byte.
+    return {JisMode::kAscii, 1, b, 0};
+  }
+
+  static constexpr bool StartsPairRun(uint8_t b) { return IsSjisLead(b); }
+  static constexpr bool StartsKanaRun(uint8_t b) { return IsHalfWidthKana(b); }
+  static constexpr size_t kKanaReads = 1;
+  ZED_SSE2 static size_t PairRun(ByteView in, uint8_t* out, size_t max_pairs) {
+    return pair_blocks::SjisToJis(in, out, max_pairs);
+  }
+  ZED_SSE2 static size_t KanaRun(ByteView in, uint8_t* out, size_t max_units) {
+    return kana_runs::SjisToJis(in, out, max_units);
+  }
+};
+
+struct FromEuc {
+  static constexpr uint32_t kReserve = kEucToJisReserve;
+  static constexpr JisChar Read(ByteView in, size_t i) {
+    const uint8_t b = in[i];
+    if (IsEucLead(b) && HasBytes(in, i, 2)) return {JisMode::kX0208, 2, Low7(b), Low7(in[i + 1])};
+    if (b == kSs2 && HasBytes(in, i, 2)) return {JisMode::kHkana, 2, Low7(in[i + 1]), 0};
+    if (b == kSs3 && HasBytes(in, i, 3)) return {JisMode::kX0212, 3, Low7(in[i + 1]), Low7(in[i + 2])};
+    // ASCII (ESC, SO and SI as well), 0xF5-0xFE, and a lead byte, SS2 or SS3 short of its
+    // unit's bytes: copied, and the byte after it is read afresh.
+    return {JisMode::kAscii, 1, b, 0};
+  }
+
+  static constexpr bool StartsPairRun(uint8_t b) { return IsEucLead(b); }
+  static constexpr bool StartsKanaRun(uint8_t b) { return b == kSs2; }
+  static constexpr size_t kKanaReads = 2;
+  ZED_SSE2 static size_t PairRun(ByteView in, uint8_t* out, size_t max_pairs) {
+    return pair_blocks::EucToJis(in, out, max_pairs);
+  }
+  ZED_SSE2 static size_t KanaRun(ByteView in, uint8_t* out, size_t max_units) {
+    return kana_runs::EucToJis(in, out, max_units);
+  }
+};
+
+// The unit at `i` (i < in.size()), after the shift to its mode when the text is in another.
+// Returns how many bytes it read.
+template <class Source, class Out>
+inline size_t WriteUnit(ByteView in, size_t i, JisMode& mode, Out& out) {
+  const JisChar c = Source::Read(in, i);
+  ShiftTo(c.mode, mode, out);
+  if (c.mode == JisMode::kX0208 || c.mode == JisMode::kX0212) {
+    out.Put(c.first, c.second);
+  } else {
+    out.Put(c.first);
+  }
+  return c.read;
+}
+
+template <class Source>
+bool WritePlain(ByteView in, WorkBuffer& out) {
+  JisMode mode = JisMode::kAscii;
+  size_t i = 0;
+  while (i < in.size()) {
+    if (!out.Reserve(Source::kReserve)) return false;
+    i += WriteUnit<Source>(in, i, mode, out);
+  }
+  return Close(mode, out);
+}
+
+// The units up to the next growth of the work buffer written as one stretch, runs of pairs
+// eight at a time, of kana sixteen (or eight) at a time, short ASCII runs with one 16-byte
+// compare and long ones copied straight from the input; every other unit as the plain loop
+// writes it.
+template <class Source>
+ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
+  using stretch::UnitsFrom;
+  constexpr AsciiScanner ascii(AsciiStops::kNone);
+  JisMode mode = JisMode::kAscii;
+  size_t i = 0;
+  uint8_t buffer[stretch::kArrayBytes];
+  while (i < in.size()) {
+    const ptrdiff_t last_start = stretch::Begin(out, Source::kReserve);
+    if (last_start < 0) return false;
+    uint8_t* w = buffer;
+    const uint8_t* const last = buffer + last_start;
+    bool long_ascii_run = false;
+    // A unit may begin while no more than `last` bytes of the stretch are written.
+    while (w <= last && i < in.size()) {
+      const uint8_t b = in[i];
+      if (Source::StartsPairRun(b) && HasBytes(in, i, 16)) {
+        // The first pair's unit writes the shift when it is needed; the run goes on from it
+        // (at least that one pair: a lead byte and 15 bytes after it).
+        w = ShiftTo(JisMode::kX0208, mode, w);
+        const size_t pairs = Source::PairRun(in.subspan(i), w, UnitsFrom(w, last, 2));
+        i += 2 * pairs;
+        w += 2 * pairs;
+        continue;
+      }
+      if (Source::StartsKanaRun(b) && HasBytes(in, i, 16)) {
+        w = ShiftTo(JisMode::kHkana, mode, w);
+        const size_t run = Source::KanaRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+        i += Source::kKanaReads * run;
+        w += run;
+        continue;
+      }
+      if (ascii.Passes(b) && HasBytes(in, i, 16)) {
+        // As for pairs, the first byte's unit writes the shift when it is needed.
+        const uint8_t* const unit_start = w;
+        w = ShiftTo(JisMode::kAscii, mode, w);
+        size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+        if (run == 0) {
+          // 16 bytes or more. Without a shift in front they need not pass through the stack.
+          if (w == unit_start) {
+            long_ascii_run = true;
+            break;
+          }
+          *w = b;
+          run = 1;
+        }
+        i += run;
+        w += run;
+        continue;
+      }
+      StretchOut stretch_out(w);
+      i += WriteUnit<Source>(in, i, mode, stretch_out);
+    }
+    out.Put(buffer, static_cast<uint32_t>(w - buffer));
+    if (long_ascii_run && !CopyAsciiRun(in, i, ascii, Source::kReserve, out)) return false;
+  }
+  return Close(mode, out);
 }
 
 }  // namespace zed::jis_writer
