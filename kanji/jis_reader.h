@@ -80,32 +80,33 @@ struct ToEuc {
   }
 };
 
-// One unit at `i` (i < in.size()): a shift, which changes `mode` and writes nothing, or a
-// character of the mode, written to `out`. Returns how many bytes it read.
+// One unit at `i` (< in.size()): a shift, which changes `mode` and writes nothing, or a
+// character of the mode, written to `out`. Moves `i` past it.
 template <class Target, class Out>
-inline size_t ReadUnit(ByteView in, size_t i, JisMode& mode, Out& out) {
+inline void ReadUnit(ByteView in, size_t& i, JisMode& mode, Out& out) {
   const JisShift shift = ReadJisEscape(in, i, mode);
   if (shift.length != 0) {
     mode = shift.mode;
-    return shift.length;
+    i += shift.length;
+    return;
   }
   const uint8_t b = in[i];
   const bool two_byte = mode == JisMode::kX0208 || mode == JisMode::kX0212;
   if (mode == JisMode::kHkana) {
     Target::Kana(b, out);
-    return 1;
-  }
-  if (two_byte && HasBytes(in, i, 2)) {
+    ++i;
+  } else if (two_byte && HasBytes(in, i, 2)) {
     if (mode == JisMode::kX0208) {
       Target::X0208(b, in[i + 1], out);
     } else {
       Target::X0212(b, in[i + 1], out);
     }
-    return 2;
+    i += 2;
+  } else {
+    // ASCII, and the last byte of a two-byte mode with no partner.
+    out.Put(b);
+    ++i;
   }
-  // ASCII, and the last byte of a two-byte mode with no partner.
-  out.Put(b);
-  return 1;
 }
 
 template <class Target>
@@ -115,7 +116,7 @@ bool ReadPlain(ByteView in, WorkBuffer& out) {
   while (i < in.size()) {
     // A shift is a unit as well: the room check comes before it is read.
     if (!out.Reserve(Target::kReserve)) return false;
-    i += ReadUnit<Target>(in, i, mode, out);
+    ReadUnit<Target>(in, i, mode, out);
   }
   return true;
 }
@@ -168,7 +169,7 @@ ZED_SSE2 bool ReadSse2(ByteView in, WorkBuffer& out) {
         }
       }
       StretchOut stretch_out(w);
-      i += ReadUnit<Target>(in, i, mode, stretch_out);
+      ReadUnit<Target>(in, i, mode, stretch_out);
     }
     out.Put(buffer, static_cast<uint32_t>(w - buffer));
     if (long_ascii_run && !CopyAsciiRun(in, i, ascii, Target::kReserve, out)) return false;

@@ -5,7 +5,10 @@
 //
 // A source has
 //   kReserve                     the most bytes one unit writes, its longest shift included;
-//   Read(in, i)                  the unit at `i` as a JisChar;
+//   Unit(in, i, mode, out)       the unit at `i` (< in.size()) written to `out` after the shift
+//                                to its mode (ShiftTo), `i` moved past it; `out` is the work
+//                                buffer in the plain loop and the stretch (StretchOut) in the
+//                                fast one;
 // and for the fast loop
 //   StartsPairRun(b)             b begins a pair that PairRun(in, out, max_pairs) converts
 //                                (pair_blocks.h);
@@ -89,26 +92,27 @@ inline void ShiftTo(JisMode target, JisMode& mode, StretchOut& out) { out.At() =
   return true;
 }
 
-// One unit of the source as JIS writes it: the mode it needs, how many bytes it read, and its
-// one byte (ASCII, HKANA) or two (X0208, X0212).
-struct JisChar {
-  JisMode mode;
-  uint8_t read;
-  uint8_t first, second;
-};
-
 struct FromSjis {
   static constexpr uint32_t kReserve = kSjisToJisReserve;
-  static constexpr JisChar Read(ByteView in, size_t i) {
+  template <class Out>
+  static void Unit(ByteView in, size_t& i, JisMode& mode, Out& out) {
     const uint8_t b = in[i];
     if (IsSjisLead(b) && HasBytes(in, i, 2)) {
+      ShiftTo(JisMode::kX0208, mode, out);
       const JisPair p = SjisToJisPair(b, in[i + 1]);
-      return {JisMode::kX0208, 2, JisByte(p.row), JisByte(p.cell)};
+      out.Put(JisByte(p.row), JisByte(p.cell));
+      i += 2;
+    } else if (IsHalfWidthKana(b)) {
+      ShiftTo(JisMode::kHkana, mode, out);
+      out.Put(static_cast<uint8_t>(b - 0x80));
+      ++i;
+    } else {
+      // ASCII (ESC, SO and SI as well), 0x80, 0xA0, 0xFD-0xFF, and a lead byte that is the
+      // last byte.
+      ShiftTo(JisMode::kAscii, mode, out);
+      out.Put(b);
+      ++i;
     }
-    if (IsHalfWidthKana(b)) return {JisMode::kHkana, 1, static_cast<uint8_t>(b - 0x80), 0};
-    // ASCII (ESC, SO and SI as well), 0x80, 0xA0, 0xFD-0xFF, and a lead byte that is the last
-    // byte.
-    return {JisMode::kAscii, 1, b, 0};
   }
 
   static constexpr bool StartsPairRun(uint8_t b) { return IsSjisLead(b); }
@@ -124,14 +128,28 @@ struct FromSjis {
 
 struct FromEuc {
   static constexpr uint32_t kReserve = kEucToJisReserve;
-  static constexpr JisChar Read(ByteView in, size_t i) {
+  template <class Out>
+  static void Unit(ByteView in, size_t& i, JisMode& mode, Out& out) {
     const uint8_t b = in[i];
-    if (IsEucLead(b) && HasBytes(in, i, 2)) return {JisMode::kX0208, 2, Low7(b), Low7(in[i + 1])};
-    if (b == kSs2 && HasBytes(in, i, 2)) return {JisMode::kHkana, 2, Low7(in[i + 1]), 0};
-    if (b == kSs3 && HasBytes(in, i, 3)) return {JisMode::kX0212, 3, Low7(in[i + 1]), Low7(in[i + 2])};
-    // ASCII (ESC, SO and SI as well), 0xF5-0xFE, and a lead byte, SS2 or SS3 short of its
-    // unit's bytes: copied, and the byte after it is read afresh.
-    return {JisMode::kAscii, 1, b, 0};
+    if (IsEucLead(b) && HasBytes(in, i, 2)) {
+      ShiftTo(JisMode::kX0208, mode, out);
+      out.Put(Low7(b), Low7(in[i + 1]));
+      i += 2;
+    } else if (b == kSs2 && HasBytes(in, i, 2)) {
+      ShiftTo(JisMode::kHkana, mode, out);
+      out.Put(Low7(in[i + 1]));
+      i += 2;
+    } else if (b == kSs3 && HasBytes(in, i, 3)) {
+      ShiftTo(JisMode::kX0212, mode, out);
+      out.Put(Low7(in[i + 1]), Low7(in[i + 2]));
+      i += 3;
+    } else {
+      // ASCII (ESC, SO and SI as well), 0xF5-0xFE, and a lead byte, SS2 or SS3 short of its
+      // unit's bytes: copied, and the byte after it is read afresh.
+      ShiftTo(JisMode::kAscii, mode, out);
+      out.Put(b);
+      ++i;
+    }
   }
 
   static constexpr bool StartsPairRun(uint8_t b) { return IsEucLead(b); }
@@ -145,27 +163,13 @@ struct FromEuc {
   }
 };
 
-// The unit at `i` (i < in.size()), after the shift to its mode when the text is in another.
-// Returns how many bytes it read.
-template <class Source, class Out>
-inline size_t WriteUnit(ByteView in, size_t i, JisMode& mode, Out& out) {
-  const JisChar c = Source::Read(in, i);
-  ShiftTo(c.mode, mode, out);
-  if (c.mode == JisMode::kX0208 || c.mode == JisMode::kX0212) {
-    out.Put(c.first, c.second);
-  } else {
-    out.Put(c.first);
-  }
-  return c.read;
-}
-
 template <class Source>
 bool WritePlain(ByteView in, WorkBuffer& out) {
   JisMode mode = JisMode::kAscii;
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(Source::kReserve)) return false;
-    i += WriteUnit<Source>(in, i, mode, out);
+    Source::Unit(in, i, mode, out);
   }
   return Close(mode, out);
 }
@@ -225,7 +229,7 @@ ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
         continue;
       }
       StretchOut stretch_out(w);
-      i += WriteUnit<Source>(in, i, mode, stretch_out);
+      Source::Unit(in, i, mode, stretch_out);
     }
     out.Put(buffer, static_cast<uint32_t>(w - buffer));
     if (long_ascii_run && !CopyAsciiRun(in, i, ascii, Source::kReserve, out)) return false;

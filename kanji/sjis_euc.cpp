@@ -12,7 +12,7 @@ bool SjisToEucPlain(ByteView in, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kSjisEucReserve)) return false;
-    i += SjisToEucUnit(in, i, out);
+    SjisToEucUnit(in, i, out);
   }
   return true;
 }
@@ -21,7 +21,7 @@ bool EucToSjisPlain(ByteView in, WorkBuffer& out) {
   size_t i = 0;
   while (i < in.size()) {
     if (!out.Reserve(kSjisEucReserve)) return false;
-    i += EucToSjisUnit(in, i, out);
+    EucToSjisUnit(in, i, out);
   }
   return true;
 }

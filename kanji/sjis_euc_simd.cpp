@@ -46,7 +46,7 @@ ZED_SSE2 inline bool AsciiBlockAt(ByteView in, size_t i) {
 
 using Block = mixed_blocks::Done (*)(const uint8_t* in, uint32_t carry, uint8_t* out);
 using Run = Step (*)(const uint8_t* in, uint8_t* w);
-using Unit = size_t (*)(ByteView in, size_t i, StretchOut& out);
+using Unit = void (*)(ByteView in, size_t& i, StretchOut& out);
 
 // The loop both converters share: a stretch, filled with blocks while they keep going, then a
 // katakana run or a single unit, and blocks again. Each step runs only while the stretch has
@@ -97,7 +97,7 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
         }
       }
       StretchOut stretch_out(w);
-      i += kUnit(in, i, stretch_out);
+      kUnit(in, i, stretch_out);
     }
     out.Put(buffer, static_cast<uint32_t>(w - buffer));
   }
