@@ -26,7 +26,7 @@
 #include "kanji/encoding.h"
 #include "kanji/kana_runs.h"
 #include "kanji/pair_blocks.h"
-#include "kanji/stretch_out.h"
+#include "kanji/stretches.h"
 
 namespace zed::jis_reader {
 
@@ -123,7 +123,9 @@ bool ReadPlain(ByteView in, WorkBuffer& out) {
 
 // The units up to the next growth of the work buffer written as one stretch, runs of pairs
 // eight at a time, of kana sixteen at a time, short ASCII runs with one 16-byte compare and long
-// ones copied straight from the input; every other unit as the plain loop reads it.
+// ones copied straight from the input; every other unit as the plain loop reads it. The loop of
+// RunStretches written out: with the step as a lambda, as the other twins have it, the readers
+// ran some 5-10% slower.
 template <class Target>
 ZED_SSE2 bool ReadSse2(ByteView in, WorkBuffer& out) {
   using stretch::UnitsFrom;

@@ -30,7 +30,7 @@
 #include "kanji/encoding.h"
 #include "kanji/kana_runs.h"
 #include "kanji/pair_blocks.h"
-#include "kanji/stretch_out.h"
+#include "kanji/stretches.h"
 
 namespace zed::jis_writer {
 
@@ -183,58 +183,44 @@ ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
   using stretch::UnitsFrom;
   constexpr AsciiScanner ascii(AsciiStops::kNone);
   JisMode mode = JisMode::kAscii;
-  size_t i = 0;
-  uint8_t buffer[stretch::kArrayBytes];
-  while (i < in.size()) {
-    const ptrdiff_t last_start = stretch::Begin(out, Source::kReserve);
-    if (last_start < 0) return false;
-    uint8_t* w = buffer;
-    const uint8_t* const last = buffer + last_start;
-    bool long_ascii_run = false;
-    // A unit may begin while no more than `last` bytes of the stretch are written.
-    while (w <= last && i < in.size()) {
-      const uint8_t b = in[i];
-      if (Source::StartsPairRun(b) && HasBytes(in, i, 16)) {
-        // The first pair's unit writes the shift when it is needed; the run goes on from it
-        // (at least that one pair: a lead byte and 15 bytes after it).
-        w = ShiftTo(JisMode::kX0208, mode, w);
-        const size_t pairs = Source::PairRun(in.subspan(i), w, UnitsFrom(w, last, 2));
-        i += 2 * pairs;
-        w += 2 * pairs;
-        continue;
-      }
-      if (Source::StartsKanaRun(b) && HasBytes(in, i, 16)) {
-        w = ShiftTo(JisMode::kHkana, mode, w);
-        const size_t run = Source::KanaRun(in.subspan(i), w, UnitsFrom(w, last, 1));
-        i += Source::kKanaReads * run;
-        w += run;
-        continue;
-      }
-      if (ascii.Passes(b) && HasBytes(in, i, 16)) {
-        // As for pairs, the first byte's unit writes the shift when it is needed.
-        const uint8_t* const unit_start = w;
-        w = ShiftTo(JisMode::kAscii, mode, w);
-        size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
-        if (run == 0) {
-          // 16 bytes or more. Without a shift in front they need not pass through the stack.
-          if (w == unit_start) {
-            long_ascii_run = true;
-            break;
-          }
-          *w = b;
-          run = 1;
-        }
-        i += run;
-        w += run;
-        continue;
-      }
-      StretchOut stretch_out(w);
-      Source::Unit(in, i, mode, stretch_out);
+  const bool written = RunStretches(in, out, Source::kReserve, ascii, [in, ascii, &mode](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+    const uint8_t b = in[i];
+    if (Source::StartsPairRun(b) && HasBytes(in, i, 16)) {
+      // The first pair's unit writes the shift when it is needed; the run goes on from it (at
+      // least that one pair: a lead byte and 15 bytes after it).
+      w = ShiftTo(JisMode::kX0208, mode, w);
+      const size_t pairs = Source::PairRun(in.subspan(i), w, UnitsFrom(w, last, 2));
+      i += 2 * pairs;
+      w += 2 * pairs;
+      return Next::kUnits;
     }
-    out.Put(buffer, static_cast<uint32_t>(w - buffer));
-    if (long_ascii_run && !CopyAsciiRun(in, i, ascii, Source::kReserve, out)) return false;
-  }
-  return Close(mode, out);
+    if (Source::StartsKanaRun(b) && HasBytes(in, i, 16)) {
+      w = ShiftTo(JisMode::kHkana, mode, w);
+      const size_t run = Source::KanaRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+      i += Source::kKanaReads * run;
+      w += run;
+      return Next::kUnits;
+    }
+    if (ascii.Passes(b) && HasBytes(in, i, 16)) {
+      // As for pairs, the first byte's unit writes the shift when it is needed.
+      const uint8_t* const unit_start = w;
+      w = ShiftTo(JisMode::kAscii, mode, w);
+      size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+      if (run == 0) {
+        // 16 bytes or more. Without a shift in front they need not pass through the stack.
+        if (w == unit_start) return Next::kLongAsciiRun;
+        *w = b;
+        run = 1;
+      }
+      i += run;
+      w += run;
+      return Next::kUnits;
+    }
+    StretchOut stretch_out(w);
+    Source::Unit(in, i, mode, stretch_out);
+    return Next::kUnits;
+  });
+  return written && Close(mode, out);
 }
 
 }  // namespace zed::jis_writer

@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "frame/simd.h"
-#include "frame/stretch.h"
 #include "kanji/ascii_run.h"
 #include "kanji/converters.h"
 #include "kanji/mixed_blocks.h"
 #include "kanji/sjis_euc_unit.h"
-#include "kanji/stretch_out.h"
+#include "kanji/stretches.h"
 #include "kanji/twins.h"
 
 namespace zed {
@@ -48,60 +47,47 @@ using Block = mixed_blocks::Done (*)(const uint8_t* in, uint32_t carry, uint8_t*
 using Run = Step (*)(const uint8_t* in, uint8_t* w);
 using Unit = void (*)(ByteView in, size_t& i, StretchOut& out);
 
-// The loop both converters share: a stretch, filled with blocks while they keep going, then a
-// katakana run or a single unit, and blocks again. Each step runs only while the stretch has
+// The step both converters share, in stretches (RunStretches): blocks while they keep going,
+// then a katakana run or a single unit. Each block or run is taken only while the stretch has
 // its room left (see kBlockLead), so no unit in it needs a growth check; past that the stretch
 // ends and the buffer grows exactly where the plain loop grows it, before the next unit.
 //
 // Blocks follow each other 16 bytes apart whatever they hold, a pair across two blocks being
 // carried from one to the next, so that no block waits for the one before to be counted. When
-// the blocks stop with a pair half written, the loop steps back to its lead and writes the pair
+// the blocks stop with a pair half written, the step goes back to its lead and writes the pair
 // as one unit. `kReads` is how many bytes a block reads.
 template <Block kBlock, size_t kReads, Run kRun, Unit kUnit>
 ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
   constexpr AsciiScanner ascii(AsciiStops::kNone);
-  uint8_t buffer[stretch::kArrayBytes];
-  size_t i = 0;
-  while (i < in.size()) {
-    if (AsciiBlockAt(in, i)) {
-      if (!CopyAsciiRun(in, i, ascii, kSjisEucReserve, out)) return false;
-      continue;
+  return RunStretches(in, out, kSjisEucReserve, ascii, [in](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+    uint32_t carry = 0;
+    while (last - w >= kBlockLead && HasBytes(in, i, kReads)) {
+      const uint32_t high_bytes = simd::Bits(simd::Load(in.data() + i));
+      if ((high_bytes | carry) == 0) break;  // ASCII at a unit's start: copied whole as a run
+      const mixed_blocks::Done done = kBlock(in.data() + i, carry, w);
+      i += done.length;
+      w += done.length;
+      carry = done.carry;
+      if (done.length != 16) break;  // a unit that changes length
     }
-    const ptrdiff_t last_start = stretch::Begin(out, kSjisEucReserve);
-    if (last_start < 0) return false;
-    uint8_t* w = buffer;
-    const uint8_t* const last = buffer + last_start;
-    // A unit may begin while no more than `last` bytes of the stretch are written.
-    while (i < in.size() && w <= last) {
-      uint32_t carry = 0;
-      while (last - w >= kBlockLead && HasBytes(in, i, kReads)) {
-        const uint32_t high_bytes = simd::Bits(simd::Load(in.data() + i));
-        if ((high_bytes | carry) == 0) break;  // ASCII at a unit's start: copied whole as a run
-        const mixed_blocks::Done done = kBlock(in.data() + i, carry, w);
-        i += done.length;
-        w += done.length;
-        carry = done.carry;
-        if (done.length != 16) break;  // a unit that changes length
-      }
-      if (carry != 0) {  // back to the lead of the pair across the last block's end
-        --i;
-        --w;
-      }
-      if (i == in.size() || w > last || AsciiBlockAt(in, i)) break;
-      if (last - w >= kRunLead && HasBytes(in, i, 16)) {
-        const Step run = kRun(in.data() + i, w);
-        if (run.read != 0) {
-          i += run.read;
-          w += run.written;
-          continue;
-        }
-      }
-      StretchOut stretch_out(w);
-      kUnit(in, i, stretch_out);
+    if (carry != 0) {  // back to the lead of the pair across the last block's end
+      --i;
+      --w;
     }
-    out.Put(buffer, static_cast<uint32_t>(w - buffer));
-  }
-  return true;
+    if (i == in.size() || w > last) return Next::kUnits;
+    if (AsciiBlockAt(in, i)) return Next::kLongAsciiRun;
+    if (last - w >= kRunLead && HasBytes(in, i, 16)) {
+      const Step run = kRun(in.data() + i, w);
+      if (run.read != 0) {
+        i += run.read;
+        w += run.written;
+        return Next::kUnits;
+      }
+    }
+    StretchOut stretch_out(w);
+    kUnit(in, i, stretch_out);
+    return Next::kUnits;
+  });
 }
 
 }  // namespace
