@@ -7,9 +7,13 @@
 
 namespace zed {
 
-bool JisToEucPlain(ByteView in, WorkBuffer& out) { return jis_reader::ReadPlain<jis_reader::ToEuc>(in, out); }
+bool JisToEucPlain(ByteView in, WorkBuffer& out) {
+  return jis_reader::ReadPlain<jis_reader::ToEuc>(in, out);
+}
 
-bool EucToJisPlain(ByteView in, WorkBuffer& out) { return jis_writer::WritePlain<jis_writer::FromEuc>(in, out); }
+bool EucToJisPlain(ByteView in, WorkBuffer& out) {
+  return jis_writer::WritePlain<jis_writer::FromEuc>(in, out);
+}
 
 bool JisToEuc(ByteView in, WorkBuffer& out) {
   switch (Simd()) {

@@ -82,7 +82,9 @@ inline uint8_t* ShiftTo(JisMode target, JisMode& mode, uint8_t* w) {
   std::memcpy(w, shift.bytes, 4);
   return w + shift.length;
 }
-inline void ShiftTo(JisMode target, JisMode& mode, StretchOut& out) { out.At() = ShiftTo(target, mode, out.At()); }
+inline void ShiftTo(JisMode target, JisMode& mode, StretchOut& out) {
+  out.At() = ShiftTo(target, mode, out.At());
+}
 
 // After the last unit: back to ASCII, with its own room check. False when `out` could not grow.
 [[nodiscard]] inline bool Close(JisMode mode, WorkBuffer& out) {
@@ -183,7 +185,7 @@ ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
   using stretch::UnitsFrom;
   constexpr AsciiScanner ascii(AsciiStops::kNone);
   JisMode mode = JisMode::kAscii;
-  const bool written = RunStretches(in, out, Source::kReserve, ascii, [in, ascii, &mode](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+  const auto step = [in, ascii, &mode](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
     const uint8_t b = in[i];
     if (Source::StartsPairRun(b) && HasBytes(in, i, 16)) {
       // The first pair's unit writes the shift when it is needed; the run goes on from it (at
@@ -219,8 +221,8 @@ ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
     StretchOut stretch_out(w);
     Source::Unit(in, i, mode, stretch_out);
     return Next::kUnits;
-  });
-  return written && Close(mode, out);
+  };
+  return RunStretches(in, out, Source::kReserve, ascii, step) && Close(mode, out);
 }
 
 }  // namespace zed::jis_writer

@@ -57,7 +57,9 @@ ZED_SSE2 inline void StoreHalves(Halves h, uint8_t* out) {
 }
 
 // All ones in the lanes whose first byte is a Shift_JIS lead byte (as simd::SjisLeads).
-ZED_SSE2 inline __m128i SjisLeadLanes(__m128i first) { return InRange16(_mm_xor_si128(first, All16(0x20)), 0xA1, 0xDC); }
+ZED_SSE2 inline __m128i SjisLeadLanes(__m128i first) {
+  return InRange16(_mm_xor_si128(first, All16(0x20)), 0xA1, 0xDC);
+}
 
 // SjisToJisPair: row and cell as plain integers. The odd row 2 * (lead - base) + 1 is worked
 // out as 2 * lead - (2 * base - 1), base being 0x71, or 0xB1 for the leads above 0x9F.

@@ -59,7 +59,7 @@ using Unit = void (*)(ByteView in, size_t& i, StretchOut& out);
 template <Block kBlock, size_t kReads, Run kRun, Unit kUnit>
 ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
   constexpr AsciiScanner ascii(AsciiStops::kNone);
-  return RunStretches(in, out, kSjisEucReserve, ascii, [in](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+  const auto step = [in](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
     uint32_t carry = 0;
     while (last - w >= kBlockLead && HasBytes(in, i, kReads)) {
       const uint32_t high_bytes = simd::Bits(simd::Load(in.data() + i));
@@ -87,7 +87,8 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
     StretchOut stretch_out(w);
     kUnit(in, i, stretch_out);
     return Next::kUnits;
-  });
+  };
+  return RunStretches(in, out, kSjisEucReserve, ascii, step);
 }
 
 }  // namespace

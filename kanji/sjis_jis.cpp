@@ -7,9 +7,13 @@
 
 namespace zed {
 
-bool SjisToJisPlain(ByteView in, WorkBuffer& out) { return jis_writer::WritePlain<jis_writer::FromSjis>(in, out); }
+bool SjisToJisPlain(ByteView in, WorkBuffer& out) {
+  return jis_writer::WritePlain<jis_writer::FromSjis>(in, out);
+}
 
-bool JisToSjisPlain(ByteView in, WorkBuffer& out) { return jis_reader::ReadPlain<jis_reader::ToSjis>(in, out); }
+bool JisToSjisPlain(ByteView in, WorkBuffer& out) {
+  return jis_reader::ReadPlain<jis_reader::ToSjis>(in, out);
+}
 
 bool SjisToJis(ByteView in, WorkBuffer& out) {
   switch (Simd()) {
