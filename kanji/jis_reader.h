@@ -47,12 +47,8 @@ struct ToSjis {
   }
 
   static constexpr size_t kKanaBytes = 1;
-  ZED_SSE2 static size_t PairRun(ByteView in, uint8_t* out, size_t max_pairs) {
-    return pair_blocks::JisToSjis(in, out, max_pairs);
-  }
-  ZED_SSE2 static size_t KanaRun(ByteView in, uint8_t* out, size_t max_units) {
-    return kana_runs::JisToSjis(in, out, max_units);
-  }
+  static constexpr auto PairRun = pair_blocks::JisToSjis;
+  static constexpr auto KanaRun = kana_runs::JisToSjis;
 };
 
 struct ToEuc {
@@ -72,12 +68,8 @@ struct ToEuc {
   }
 
   static constexpr size_t kKanaBytes = 2;
-  ZED_SSE2 static size_t PairRun(ByteView in, uint8_t* out, size_t max_pairs) {
-    return pair_blocks::JisToEuc(in, out, max_pairs);
-  }
-  ZED_SSE2 static size_t KanaRun(ByteView in, uint8_t* out, size_t max_units) {
-    return kana_runs::JisToEuc(in, out, max_units);
-  }
+  static constexpr auto PairRun = pair_blocks::JisToEuc;
+  static constexpr auto KanaRun = kana_runs::JisToEuc;
 };
 
 // One unit at `i` (< in.size()): a shift, which changes `mode` and writes nothing, or a

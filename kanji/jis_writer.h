@@ -120,12 +120,8 @@ struct FromSjis {
   static constexpr bool StartsPairRun(uint8_t b) { return IsSjisLead(b); }
   static constexpr bool StartsKanaRun(uint8_t b) { return IsHalfWidthKana(b); }
   static constexpr size_t kKanaReads = 1;
-  ZED_SSE2 static size_t PairRun(ByteView in, uint8_t* out, size_t max_pairs) {
-    return pair_blocks::SjisToJis(in, out, max_pairs);
-  }
-  ZED_SSE2 static size_t KanaRun(ByteView in, uint8_t* out, size_t max_units) {
-    return kana_runs::SjisToJis(in, out, max_units);
-  }
+  static constexpr auto PairRun = pair_blocks::SjisToJis;
+  static constexpr auto KanaRun = kana_runs::SjisToJis;
 };
 
 struct FromEuc {
@@ -157,12 +153,8 @@ struct FromEuc {
   static constexpr bool StartsPairRun(uint8_t b) { return IsEucLead(b); }
   static constexpr bool StartsKanaRun(uint8_t b) { return b == kSs2; }
   static constexpr size_t kKanaReads = 2;
-  ZED_SSE2 static size_t PairRun(ByteView in, uint8_t* out, size_t max_pairs) {
-    return pair_blocks::EucToJis(in, out, max_pairs);
-  }
-  ZED_SSE2 static size_t KanaRun(ByteView in, uint8_t* out, size_t max_units) {
-    return kana_runs::EucToJis(in, out, max_units);
-  }
+  static constexpr auto PairRun = pair_blocks::EucToJis;
+  static constexpr auto KanaRun = kana_runs::EucToJis;
 };
 
 template <class Source>
