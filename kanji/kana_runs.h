@@ -68,12 +68,10 @@ ZED_SSE2 inline size_t SjisToJis(ByteView in, uint8_t* out, size_t max_units) {
   size_t k = 0;
   while (in.size() - k >= 16 && k < max_units) {
     const __m128i v = simd::Load(in.data() + k);
-    // 0xA1-0xDF less 0x80 (the same as XOR 0x80 there) is 0x21-0x5F, as signed bytes too.
+    // 0xA1-0xDF less 0x80 is the same as XOR 0x80 there.
     const __m128i low = _mm_xor_si128(v, simd::All(0x80));
     simd::Store(low, out + k);
-    const __m128i kana = _mm_and_si128(_mm_cmpgt_epi8(low, simd::All(0x20)),
-                                       _mm_cmpgt_epi8(simd::All(0x60), low));
-    const unsigned before = blocks::Before(~simd::Bits(kana) & 0xFFFF);
+    const unsigned before = blocks::Before(~simd::Bits(simd::HalfWidthKana(v)) & 0xFFFF);
     if (before < 16 || max_units - k < 16) return k + std::min<size_t>(before, max_units - k);
     k += 16;
   }
