@@ -45,9 +45,10 @@ enum class Next : uint8_t {
   kLongAsciiRun,  // a run of ASCII too long for the stack, copied straight from the input
 };
 
-// The loop every twin of the folder runs: stretches, each a stack array handed to `out` in one
-// Put, filled by `step(i, w, last)` while a unit may begin (w <= last) and input is left; the
-// step converts one unit or a run of them from `i` into `w` (moving both) and says what follows.
+// The loop of the JIS writers' and the Shift_JIS <-> EUC-JP twins (the readers' is written out
+// in jis_reader.h): stretches, each a stack array handed to `out` in one Put, filled by
+// `step(i, w, last)` while a unit may begin (w <= last) and input is left; the step converts one
+// unit or a run of them from `i` into `w` (moving both) and says what follows.
 // A run of ASCII that `scanner` passes ends the stretch and is copied by CopyAsciiRun, with the
 // room check of each of its bytes. False when `out` could not grow.
 template <class Step>
