@@ -116,8 +116,8 @@ bool ReadPlain(ByteView in, WorkBuffer& out) {
 // The units up to the next growth of the work buffer written as one stretch, runs of pairs
 // eight at a time, of kana sixteen at a time, short ASCII runs with one 16-byte compare and long
 // ones copied straight from the input; every other unit as the plain loop reads it. The loop of
-// RunStretches written out: with the step as a lambda, as the other twins have it, the readers
-// ran some 5-10% slower.
+// RunStretches (stretches.h) written out: with the step as a lambda, as the other twins have it,
+// the readers ran 1-2% more instructions.
 template <class Target>
 ZED_SSE2 bool ReadSse2(ByteView in, WorkBuffer& out) {
   using stretch::UnitsFrom;

@@ -175,9 +175,9 @@ bool WritePlain(ByteView in, WorkBuffer& out) {
 template <class Source>
 ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
   using stretch::UnitsFrom;
-  constexpr AsciiScanner ascii(AsciiStops::kNone);
+  static constexpr AsciiScanner ascii(AsciiStops::kNone);
   JisMode mode = JisMode::kAscii;
-  const auto step = [in, ascii, &mode](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
+  const auto step = [in, &mode](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
     const uint8_t b = in[i];
     if (Source::StartsPairRun(b) && HasBytes(in, i, 16)) {
       // The first pair's unit writes the shift when it is needed; the run goes on from it (at

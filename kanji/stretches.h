@@ -50,9 +50,11 @@ enum class Next : uint8_t {
 // `step(i, w, last)` while a unit may begin (w <= last) and input is left; the step converts one
 // unit or a run of them from `i` into `w` (moving both) and says what follows.
 // A run of ASCII that `scanner` passes ends the stretch and is copied by CopyAsciiRun, with the
-// room check of each of its bytes. False when `out` could not grow.
+// room check of each of its bytes. False when `out` could not grow. Always inlined into the twin,
+// so that what the step shares with it (the JIS writers' mode) stays in registers: called, it
+// cost the writers some 5% more instructions.
 template <class Step>
-ZED_SSE2 bool RunStretches(ByteView in, WorkBuffer& out, uint32_t reserve, AsciiScanner scanner, Step step) {
+ZED_SSE2 __attribute__((always_inline)) inline bool RunStretches(ByteView in, WorkBuffer& out, uint32_t reserve, AsciiScanner scanner, Step step) {
   uint8_t buffer[stretch::kArrayBytes];
   size_t i = 0;
   while (i < in.size()) {
