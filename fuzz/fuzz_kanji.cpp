@@ -1,7 +1,8 @@
 // Japanese encodings: detection under all eight option sets, the choice of source for every
 // kind of Before code, a whole conversion call through the converter table for every After, and
-// the six converters against the reference with their length bounds and a failing heap. Then
-// the round trips on well-formed text built from the input: Shift_JIS -> EUC-JP -> Shift_JIS,
+// the six converters against the reference with their length bounds and a failing heap. Each
+// converter and detection at every instruction-set level against its plain loop. Then the round
+// trips on well-formed text built from the input: Shift_JIS -> EUC-JP -> Shift_JIS,
 // Shift_JIS -> JIS -> Shift_JIS and EUC-JP -> JIS -> EUC-JP.
 //
 // Input: a byte that picks the failing resize, a padding selector, a byte that picks the Before
@@ -10,14 +11,17 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "frame/bytes.h"
+#include "frame/cpu.h"
 #include "frame/work_buffer.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference/reference.h"
 #include "kanji/converters.h"
 #include "kanji/detect.h"
 #include "kanji/dispatch.h"
+#include "kanji/twins.h"
 
 namespace {
 
@@ -26,27 +30,78 @@ namespace ref = zed::reference;
 
 // Every kind of Before: each detection option set (n = 2 .. 17, bit 0 and bits above 3
 // ignored), the extremes of the 32-bit range, the three codes, and codes past them.
-constexpr int32_t kBeforeCodes[] = {
+constexpr int32_t BeforeCodeTable[] = {
     -1,          -2,          -3,          -4,          -5,  -6,  -7,  -8,  -9,  -10, -11, -12,
     -13,         -14,         -15,         -16,         -17, -18, -22, -30, -31, -32, -1000,
     INT32_MIN,   INT32_MIN + 1, INT32_MIN + 14, -2147483646, 0, 1,   2,   3,   7,   100,
     INT32_MAX,
 };
-constexpr int32_t kAfterCodes[] = {-1, 0, 1, 2, 3, INT32_MIN, INT32_MAX};
+constexpr int32_t AfterCodeTable[] = {-1, 0, 1, 2, 3, INT32_MIN, INT32_MAX};
 
 struct Named {
   const char* name;
   Converter fn;
+  Converter plain;
   std::string (*reference)(const std::string&);
   uint32_t reserve;
 };
 
-// The six converters with the reserve each unit asks for.
-const Named kConverters[] = {
-    {"SjisToEuc", zed::SjisToEuc, ref::SjisToEuc, 2}, {"EucToSjis", zed::EucToSjis, ref::EucToSjis, 2},
-    {"SjisToJis", zed::SjisToJis, ref::SjisToJis, 5}, {"JisToSjis", zed::JisToSjis, ref::JisToSjis, 2},
-    {"JisToEuc", zed::JisToEuc, ref::JisToEuc, 3},    {"EucToJis", zed::EucToJis, ref::EucToJis, 6},
+// The six converters with their plain loops and the reserve each unit asks for.
+const Named CheckedConverterTable[] = {
+    {"SjisToEuc", zed::SjisToEuc, zed::SjisToEucPlain, ref::SjisToEuc, zed::kSjisEucReserve},
+    {"EucToSjis", zed::EucToSjis, zed::EucToSjisPlain, ref::EucToSjis, zed::kSjisEucReserve},
+    {"SjisToJis", zed::SjisToJis, zed::SjisToJisPlain, ref::SjisToJis, zed::kSjisToJisReserve},
+    {"JisToSjis", zed::JisToSjis, zed::JisToSjisPlain, ref::JisToSjis, zed::kJisToSjisReserve},
+    {"JisToEuc", zed::JisToEuc, zed::JisToEucPlain, ref::JisToEuc, zed::kJisToEucReserve},
+    {"EucToJis", zed::EucToJis, zed::EucToJisPlain, ref::EucToJis, zed::kEucToJisReserve},
 };
+
+// The levels from the plain loops up to the highest this processor offers (and the program
+// allows).
+std::vector<zed::SimdLevel> Levels() {
+  using zed::SimdLevel;
+  std::vector<SimdLevel> levels;
+  for (SimdLevel l : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kSsse3, SimdLevel::kAvx2})
+    if (l <= zed::Simd()) levels.push_back(l);
+  return levels;
+}
+
+// The converter, chosen at each level, gives what its plain loop gives: the same bytes and
+// resizes with a heap that never fails, and the same failure when the `fail_pick`-chosen
+// resize fails.
+void CheckLevels(const Named& c, const std::string& text, uint8_t fail_pick) {
+  using zed::testing::Outcome;
+  using zed::testing::RunOn;
+  const Outcome plain = RunOn(c.plain, text);
+  const uint32_t k = 1 + fail_pick % (plain.resizes + 1);
+  const Outcome plain_failing = RunOn(c.plain, text, k);
+  for (const zed::SimdLevel level : Levels()) {
+    const zed::testing::SimdCeiling ceiling(level);
+    const std::string who = std::string(c.name) + " at " + zed::SimdLevelName(level);
+    const Outcome chosen = RunOn(c.fn, text);
+    zed::fuzz::ExpectSame(who + ": other bytes than the plain loop", text, plain.bytes, chosen.bytes);
+    zed::fuzz::Expect(chosen == plain, who + ": other resizes than the plain loop", text);
+    zed::fuzz::Expect(RunOn(c.fn, text, k) == plain_failing,
+                      who + ": another result than the plain loop when resize " + std::to_string(k) + " fails",
+                      text);
+  }
+}
+
+// Detection at each level gives the plain loop's answer under every option set.
+void CheckDetectionLevels(zed::ByteView in, const std::string& text) {
+  for (const zed::SimdLevel level : Levels()) {
+    const zed::testing::SimdCeiling ceiling(level);
+    for (int options = 0; options < 8; ++options) {
+      const bool hs = (options & 1) != 0, he = (options & 2) != 0, pe = (options & 4) != 0;
+      const int32_t plain = zed::CheckKanjiCodeExPlain(in, hs, he, pe);
+      const int32_t chosen = zed::CheckKanjiCodeEx(in, hs, he, pe);
+      if (chosen != plain)
+        zed::fuzz::Fail(std::string("CheckKanjiCodeEx at ") + zed::SimdLevelName(level) + ", options " +
+                            std::to_string(options) + ": not the plain loop's answer",
+                        text, std::to_string(plain), std::to_string(chosen));
+    }
+  }
+}
 
 // The bound each converter's output keeps, for an input of n bytes.
 size_t Bound(const char* name, size_t n) {
@@ -142,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   const uint8_t fail_pick = input.Take();
   const uint8_t pad = input.Take();
-  const int32_t call_before = kBeforeCodes[input.Take() % std::size(kBeforeCodes)];
+  const int32_t call_before = BeforeCodeTable[input.Take() % std::size(BeforeCodeTable)];
   const std::string raw = input.Rest();
   const std::string text = fuzz::Padded(pad, raw);
   const testing::ExactBytes exact(text);
@@ -158,26 +213,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CheckKanjiCode(exact.view()) != ref::Check(text))
     fuzz::Fail("CheckKanjiCode", text, std::to_string(ref::Check(text)),
                std::to_string(CheckKanjiCode(exact.view())));
-  for (const int32_t before : kBeforeCodes) {
+  for (const int32_t before : BeforeCodeTable) {
     const int32_t got = SettleSource(exact.view(), before);
     const int32_t want = ref::SettleSource(text, before);
     if (got != want)
       fuzz::Fail("SettleSource, Before " + std::to_string(before), text, std::to_string(want),
                  std::to_string(got));
   }
-  for (const int32_t after : kAfterCodes) {
+  for (const int32_t after : AfterCodeTable) {
     fuzz::ExpectSame("conversion, Before " + std::to_string(call_before) + " After " + std::to_string(after),
                      text, ref::KCConvert(text, call_before, after), Convert(text, call_before, after));
   }
 
-  for (const Named& c : kConverters) {
+  CheckDetectionLevels(exact.view(), text);
+
+  for (const Named& c : CheckedConverterTable) {
     const std::string out = fuzz::CheckFunction(c.name, c.fn, text, c.reference(text), c.reserve, fail_pick);
     fuzz::Expect(out.size() <= Bound(c.name, text.size()), std::string(c.name) + ": output past its bound", text);
+    CheckLevels(c, text, fail_pick);
   }
 
   const WellFormed w = Build(raw);
-  CheckRoundTrip(kConverters[0], kConverters[1], w.sjis_for_euc);  // SjisToEuc, EucToSjis
-  CheckRoundTrip(kConverters[2], kConverters[3], w.sjis_for_jis);  // SjisToJis, JisToSjis
-  CheckRoundTrip(kConverters[5], kConverters[4], w.euc);           // EucToJis, JisToEuc
+  CheckRoundTrip(CheckedConverterTable[0], CheckedConverterTable[1], w.sjis_for_euc);  // SjisToEuc, EucToSjis
+  CheckRoundTrip(CheckedConverterTable[2], CheckedConverterTable[3], w.sjis_for_jis);  // SjisToJis, JisToSjis
+  CheckRoundTrip(CheckedConverterTable[5], CheckedConverterTable[4], w.euc);           // EucToJis, JisToEuc
   return 0;
 }

@@ -23,8 +23,4 @@ ZED_SSE2 bool CopyAsciiRun(ByteView in, size_t& pos, AsciiScanner scanner, uint3
   return true;
 }
 
-ZED_SSE2 size_t AsciiPrefixLength(ByteView in) noexcept {
-  return AsciiScanner(AsciiStops::kAtEsc).RunLength(in);
-}
-
 }  // namespace zed

@@ -1,6 +1,6 @@
 // Runs of ASCII bytes that a converter copies unchanged: found 16 bytes at a time, and copied
 // many at a time while the work buffer grows exactly where it would grow for one byte per
-// unit. SSE2 code: see sse2.h.
+// unit. SSE2 code (frame/simd.h).
 #pragma once
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include "frame/bytes.h"
 #include "frame/work_buffer.h"
 #include "kanji/byte_classes.h"
-#include "kanji/sse2.h"
+#include "frame/simd.h"
 
 namespace zed {
 
@@ -39,7 +39,7 @@ class AsciiScanner {
   ZED_SSE2 size_t RunLength(ByteView bytes) const {
     size_t k = 0;
     for (; bytes.size() - k >= 16; k += 16) {
-      const unsigned stops = StopMask(Load(bytes.data() + k));
+      const unsigned stops = StopMask(simd::Load(bytes.data() + k));
       if (stops != 0) return k + static_cast<size_t>(__builtin_ctz(stops));
     }
     while (k < bytes.size() && Passes(bytes[k])) ++k;  // the last fewer than 16
@@ -53,28 +53,24 @@ class AsciiScanner {
   // run with CopyAsciiRun.
   ZED_SSE2 size_t CopyShortRun(ByteView in, uint8_t* out, size_t max) const {
     if (in.size() < 16) return 0;
-    const __m128i v = Load(in.data());
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const __m128i v = simd::Load(in.data());
+    simd::Store(v, out);
     const unsigned stops = StopMask(v);
     if (stops == 0) return 0;
     return std::min(static_cast<size_t>(__builtin_ctz(stops)), max);
   }
 
  private:
-  ZED_SSE2 static __m128i Load(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  }
-
   // One bit per byte of `v` that stops a run. Each test leaves a stopping byte with its top
   // bit set, which movemask gathers; the bytes from 0x80 on have it already.
   ZED_SSE2 unsigned StopMask(__m128i v) const {
     __m128i stop = v;
-    if (stops_ != AsciiStops::kNone) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(kEsc)));
+    if (stops_ != AsciiStops::kNone) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, simd::All(kEsc)));
     if (stops_ == AsciiStops::kAtJisShifts) {
-      const __m128i low_bit_set = _mm_or_si128(v, _mm_set1_epi8(1));  // SO | 1 and SI | 1 are SI
-      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(low_bit_set, _mm_set1_epi8(kSi)));
+      const __m128i low_bit_set = _mm_or_si128(v, simd::All(1));  // SO | 1 and SI | 1 are SI
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(low_bit_set, simd::All(kSi)));
     }
-    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+    return simd::Bits(stop);
   }
 
   AsciiStops stops_;
@@ -85,8 +81,5 @@ class AsciiScanner {
 // time, and only there. Leaves `pos` after the run; false when `out` could not grow.
 ZED_SSE2 bool CopyAsciiRun(ByteView in, size_t& pos, AsciiScanner scanner, uint32_t reserve,
                            WorkBuffer& out) noexcept;
-
-// The length of the prefix of `in` that detection steps over byte by byte: ASCII but ESC.
-ZED_SSE2 size_t AsciiPrefixLength(ByteView in) noexcept;
 
 }  // namespace zed

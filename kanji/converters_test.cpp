@@ -22,9 +22,10 @@ struct Named {
   uint32_t reserve;
 };
 
-const Named kConverters[] = {
-    {"SjisToEuc", SjisToEuc, 2}, {"EucToSjis", EucToSjis, 2}, {"SjisToJis", SjisToJis, 5},
-    {"JisToSjis", JisToSjis, 2}, {"JisToEuc", JisToEuc, 3},   {"EucToJis", EucToJis, 6},
+const Named ConverterReserveTable[] = {
+    {"SjisToEuc", SjisToEuc, kSjisEucReserve},   {"EucToSjis", EucToSjis, kSjisEucReserve},
+    {"SjisToJis", SjisToJis, kSjisToJisReserve}, {"JisToSjis", JisToSjis, kJisToSjisReserve},
+    {"JisToEuc", JisToEuc, kJisToEucReserve},    {"EucToJis", EucToJis, kEucToJisReserve},
 };
 
 TEST(Converters, ReserveConstants) {
@@ -37,7 +38,7 @@ TEST(Converters, ReserveConstants) {
 }
 
 TEST(Converters, EmptyInputAllocatesNothing) {
-  for (const Named& c : kConverters) {
+  for (const Named& c : ConverterReserveTable) {
     const auto outcome = RunOn(c.fn, "");
     EXPECT_TRUE(outcome.ok) << c.name;
     EXPECT_EQ(outcome.resizes, 0u) << c.name;
@@ -47,7 +48,7 @@ TEST(Converters, EmptyInputAllocatesNothing) {
 TEST(Converters, GrowBeforeAUnitThatMightNotFit) {
   // ASCII passes every converter one byte for one. Byte k is checked with k - 1 written, so the
   // first 1024 bytes hold 1025 - reserve of them and one more needs the second step.
-  for (const Named& c : kConverters) {
+  for (const Named& c : ConverterReserveTable) {
     const std::string fits = Padding(1025 - c.reserve), grows = Padding(1026 - c.reserve);
     EXPECT_EQ(RunOn(c.fn, fits).resizes, 1u) << c.name;
     const auto outcome = RunOn(c.fn, grows);
@@ -80,7 +81,7 @@ TEST(Converters, FailedGrowthReportsFailure) {
 
 TEST(Converters, FailedGrowthAfterTheFirstStepFailsForGood) {
   // Every later resize failing too: the call stops at the first.
-  for (const Named& c : kConverters) {
+  for (const Named& c : ConverterReserveTable) {
     testing::TestHeap heap(2, /*fail_from_then_on=*/true);
     testing::ExactBytes exact(Padding(3000));
     WorkBuffer out(heap);

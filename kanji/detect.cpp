@@ -1,8 +1,7 @@
 #include "kanji/detect.h"
 
 #include "frame/cpu.h"
-#include "frame/cpu.h"
-#include "kanji/ascii_run.h"
+#include "kanji/twins.h"
 
 namespace zed {
 namespace {
@@ -10,14 +9,9 @@ namespace {
 constexpr bool OpensJisShift(uint8_t b) { return b == 0x24 || b == 0x28 || b == 0x29; }
 }  // namespace
 
-int32_t CheckKanjiCodeEx(ByteView in, bool hkana_sjis, bool hkana_euc, bool priority_euc) {
+int32_t CheckKanjiCodeExPlain(ByteView in, bool hkana_sjis, bool hkana_euc, bool priority_euc) {
   bool ambiguous = false;
   size_t i = 0;
-  if ((Simd() != SimdLevel::kPlain) && Cpu().sse2) {
-    // An ASCII byte other than ESC decides nothing and begins no character: the loop would
-    // step over each of them by one.
-    i = AsciiPrefixLength(in);
-  }
   while (i < in.size()) {
     if (in[i] == kEsc && HasBytes(in, i, 2) && OpensJisShift(in[i + 1])) return kJis;
     const bool sjis = IsSjisChar(in, i, hkana_sjis);
@@ -38,6 +32,16 @@ int32_t CheckKanjiCodeEx(ByteView in, bool hkana_sjis, bool hkana_euc, bool prio
   }
   if (ambiguous) return kUndecided;
   return priority_euc ? kEuc : kUndecided;
+}
+
+int32_t CheckKanjiCodeEx(ByteView in, bool hkana_sjis, bool hkana_euc, bool priority_euc) {
+  switch (Simd()) {
+    case SimdLevel::kAvx2:   // no twin of its own: the one below
+    case SimdLevel::kSsse3:  // likewise
+    case SimdLevel::kSse2: return CheckKanjiCodeExSse2(in, hkana_sjis, hkana_euc, priority_euc);
+    case SimdLevel::kPlain: break;
+  }
+  return CheckKanjiCodeExPlain(in, hkana_sjis, hkana_euc, priority_euc);
 }
 
 int32_t CheckKanjiCode(ByteView in) {

@@ -120,6 +120,10 @@ constexpr JisPair SjisToJisPair(uint8_t lead, uint8_t trail) {
 constexpr uint8_t JisByte(int value) { return static_cast<uint8_t>(value); }
 constexpr uint8_t EucByte(int value) { return static_cast<uint8_t>(value + 0x80); }
 
+// EUC-JP writes each byte of a JIS character with its top bit set, JIS without it.
+constexpr uint8_t High(uint8_t b) { return static_cast<uint8_t>(b | 0x80); }
+constexpr uint8_t Low7(uint8_t b) { return static_cast<uint8_t>(b & 0x7F); }
+
 namespace encoding_checks {
 constexpr bool PairsUndoEachOther() {
   for (int row = 0x21; row <= 0x7E; ++row) {

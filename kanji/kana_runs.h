@@ -1,5 +1,5 @@
 // Runs of half-width katakana, sixteen (or in EUC-JP eight) at a time, for text that mixes them
-// with kanji and ASCII. SSE2 code: see sse2.h.
+// with kanji and ASCII. SSE2 code (frame/simd.h).
 //
 // As in pair_blocks.h, each converter here converts the run at the start of `in`, at most
 // `max_units` characters of it, into `out` and returns how many it converted, one unit each;
@@ -14,25 +14,17 @@
 
 #include "frame/bytes.h"
 #include "kanji/byte_classes.h"
-#include "kanji/sse2.h"
+#include "frame/simd.h"
 
 namespace zed::kana_runs {
 
 namespace blocks {
 
-ZED_SSE2 inline __m128i Load(const uint8_t* in) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-}
-ZED_SSE2 inline void Store(__m128i v, uint8_t* out) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-}
-ZED_SSE2 inline __m128i Bytes(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
-
 // One bit per byte that may begin a shift of JIS text: ESC, SO or SI (SO | 1 is SI).
 ZED_SSE2 inline unsigned JisShiftBytes(__m128i v) {
-  const __m128i esc = _mm_cmpeq_epi8(v, Bytes(kEsc));
-  const __m128i so_si = _mm_cmpeq_epi8(_mm_or_si128(v, Bytes(1)), Bytes(kSi));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(esc, so_si)));
+  const __m128i esc = _mm_cmpeq_epi8(v, simd::All(kEsc));
+  const __m128i so_si = _mm_cmpeq_epi8(_mm_or_si128(v, simd::All(1)), simd::All(kSi));
+  return simd::Bits(_mm_or_si128(esc, so_si));
 }
 
 // How many bytes come before the first set bit of `stops`: 16 when none is set.
@@ -45,8 +37,8 @@ inline unsigned Before(unsigned stops) { return static_cast<unsigned>(__builtin_
 ZED_SSE2 inline size_t JisToSjis(ByteView in, uint8_t* out, size_t max_units) {
   size_t k = 0;
   while (in.size() - k >= 16 && k < max_units) {
-    const __m128i v = blocks::Load(in.data() + k);
-    blocks::Store(_mm_add_epi8(v, blocks::Bytes(0x80)), out + k);
+    const __m128i v = simd::Load(in.data() + k);
+    simd::Store(_mm_add_epi8(v, simd::All(0x80)), out + k);
     const unsigned before = blocks::Before(blocks::JisShiftBytes(v));
     if (before < 16 || max_units - k < 16) return k + std::min<size_t>(before, max_units - k);
     k += 16;
@@ -59,10 +51,10 @@ ZED_SSE2 inline size_t JisToSjis(ByteView in, uint8_t* out, size_t max_units) {
 ZED_SSE2 inline size_t JisToEuc(ByteView in, uint8_t* out, size_t max_units) {
   size_t k = 0;
   while (in.size() - k >= 16 && k < max_units) {
-    const __m128i v = blocks::Load(in.data() + k);
-    const __m128i high = _mm_or_si128(v, blocks::Bytes(0x80));
-    blocks::Store(_mm_unpacklo_epi8(blocks::Bytes(kSs2), high), out + 2 * k);
-    blocks::Store(_mm_unpackhi_epi8(blocks::Bytes(kSs2), high), out + 2 * k + 16);
+    const __m128i v = simd::Load(in.data() + k);
+    const __m128i high = _mm_or_si128(v, simd::All(0x80));
+    simd::Store(_mm_unpacklo_epi8(simd::All(kSs2), high), out + 2 * k);
+    simd::Store(_mm_unpackhi_epi8(simd::All(kSs2), high), out + 2 * k + 16);
     const unsigned before = blocks::Before(blocks::JisShiftBytes(v));
     if (before < 16 || max_units - k < 16) return k + std::min<size_t>(before, max_units - k);
     k += 16;
@@ -75,13 +67,11 @@ ZED_SSE2 inline size_t JisToEuc(ByteView in, uint8_t* out, size_t max_units) {
 ZED_SSE2 inline size_t SjisToJis(ByteView in, uint8_t* out, size_t max_units) {
   size_t k = 0;
   while (in.size() - k >= 16 && k < max_units) {
-    const __m128i v = blocks::Load(in.data() + k);
-    // 0xA1-0xDF less 0x80 (the same as XOR 0x80 there) is 0x21-0x5F, as signed bytes too.
-    const __m128i low = _mm_xor_si128(v, blocks::Bytes(0x80));
-    blocks::Store(low, out + k);
-    const __m128i kana = _mm_and_si128(_mm_cmpgt_epi8(low, blocks::Bytes(0x20)),
-                                       _mm_cmpgt_epi8(blocks::Bytes(0x60), low));
-    const unsigned before = blocks::Before(static_cast<unsigned>(~_mm_movemask_epi8(kana)) & 0xFFFF);
+    const __m128i v = simd::Load(in.data() + k);
+    // 0xA1-0xDF less 0x80 is the same as XOR 0x80 there.
+    const __m128i low = _mm_xor_si128(v, simd::All(0x80));
+    simd::Store(low, out + k);
+    const unsigned before = blocks::Before(~simd::Bits(simd::HalfWidthKana(v)) & 0xFFFF);
     if (before < 16 || max_units - k < 16) return k + std::min<size_t>(before, max_units - k);
     k += 16;
   }
@@ -94,13 +84,13 @@ ZED_SSE2 inline size_t SjisToJis(ByteView in, uint8_t* out, size_t max_units) {
 ZED_SSE2 inline size_t EucToJis(ByteView in, uint8_t* out, size_t max_units) {
   size_t k = 0;  // units, each two bytes of `in` and one of `out`
   while (in.size() - 2 * k >= 16 && k < max_units) {
-    const __m128i v = blocks::Load(in.data() + 2 * k);
+    const __m128i v = simd::Load(in.data() + 2 * k);
     const __m128i second = _mm_and_si128(_mm_srli_epi16(v, 8), _mm_set1_epi16(0x7F));
-    blocks::Store(_mm_packus_epi16(second, second), out + k);
+    simd::Store(_mm_packus_epi16(second, second), out + k);
     const __m128i first = _mm_and_si128(v, _mm_set1_epi16(0xFF));
     const __m128i kana = _mm_cmpeq_epi16(first, _mm_set1_epi16(kSs2));
     // Two bits per lane; the lanes before the first that is no SS2 unit.
-    const unsigned before = blocks::Before(static_cast<unsigned>(~_mm_movemask_epi8(kana)) & 0xFFFF) / 2;
+    const unsigned before = blocks::Before(~simd::Bits(kana) & 0xFFFF) / 2;
     if (before < 8 || max_units - k < 8) return k + std::min<size_t>(before, max_units - k);
     k += 8;
   }

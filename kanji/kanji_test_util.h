@@ -4,17 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kanji/byte_classes.h"
+#include "kanji/converters.h"
 #include "kanji/encoding.h"
 #include "tests/support/run.h"
 
 namespace zed::testing {
 
 inline std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
+
+// One conversion a table of cases holds: an input and the bytes it must give.
+struct Vector {
+  std::string in, out;
+};
+
+// Every case of `cases` through `fn` (called `name` in the failure messages).
+inline void ExpectAll(Converter fn, const char* name, std::initializer_list<Vector> cases) {
+  for (const Vector& c : cases) EXPECT_EQ(Hex(Convert(fn, c.in)), Hex(c.out)) << name << " of " << Hex(c.in);
+}
 
 // The Shift_JIS, EUC-JP and JIS-in-X0208 forms of one JIS X 0208 character, by the standard
 // arithmetic written out independently of the code under test (rows 0x21-0x7E only).
@@ -70,8 +82,8 @@ inline Parallel Render(const std::vector<Unit>& units) {
   auto shift = [&](Unit::Kind kind) {
     if (kind == mode) return;
     mode = kind;
-    static const char* const kShifts[] = {"\x1B(B", "\x1B$B", "\x1B$)D", "\x1B(I"};
-    text.jis += kShifts[kind];
+    static const char* const ShiftTable[] = {"\x1B(B", "\x1B$B", "\x1B$)D", "\x1B(I"};
+    text.jis += ShiftTable[kind];
   };
   for (const Unit& u : units) {
     shift(u.kind);

@@ -1,5 +1,5 @@
 // Blocks of 16 bytes that mix ASCII and two-byte characters, converted in one go, for text that
-// changes between the two every few characters. SSE2 code: see sse2.h.
+// changes between the two every few characters. SSE2 code (frame/simd.h).
 //
 // Between Shift_JIS and EUC-JP every ASCII byte and every pair keeps its length, so a block of
 // them converts in place: each output byte sits where its input byte was. Only a half-width
@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kanji/sse2.h"
+#include "frame/simd.h"
 
 namespace zed::mixed_blocks {
 
@@ -47,48 +47,16 @@ constexpr unsigned SameLengthPrefix(uint32_t leads, uint32_t carry, uint32_t res
   return static_cast<unsigned>(__builtin_ctz((resized_class & ~trails) | 0x10000));
 }
 
-namespace bytes {
-
-ZED_SSE2 inline __m128i All(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
-
-// All ones in the bytes where lo <= x <= hi, as unsigned bytes.
-ZED_SSE2 inline __m128i InRange(__m128i x, int lo, int hi) {
-  const __m128i above_lo = _mm_sub_epi8(x, All(lo));
-  return _mm_cmpeq_epi8(_mm_min_epu8(above_lo, All(hi - lo)), above_lo);
-}
-
-// All ones in the bytes where x >= k, as unsigned bytes.
-ZED_SSE2 inline __m128i AtLeast(__m128i x, int k) { return _mm_cmpeq_epi8(_mm_max_epu8(x, All(k)), x); }
-
-ZED_SSE2 inline uint32_t Bits(__m128i mask) { return static_cast<uint32_t>(_mm_movemask_epi8(mask)); }
-
-// The inverse of Bits: all ones in byte j where bit j of `bits` is set.
-ZED_SSE2 inline __m128i MaskOf(uint32_t bits) {
-  __m128i m = _mm_cvtsi32_si128(static_cast<int>(bits));
-  m = _mm_unpacklo_epi8(m, m);   // bits 0-7 twice, bits 8-15 twice
-  m = _mm_unpacklo_epi16(m, m);  // each four times
-  m = _mm_unpacklo_epi32(m, m);  // bits 0-7 in bytes 0-7, bits 8-15 in bytes 8-15
-  const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-  return _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
-}
-
 // The bytes of `as_lead` at the leads, of `as_trail` at their trails (byte 0 too when `carry`),
 // of `v` elsewhere.
 ZED_SSE2 inline __m128i Blend(__m128i v, __m128i as_lead, __m128i as_trail, uint32_t leads, uint32_t carry) {
-  const __m128i lead_bytes = MaskOf(leads);
+  const __m128i lead_bytes = simd::MaskOf(leads);
   const __m128i carried = _mm_cvtsi32_si128(-static_cast<int>(carry) & 0xFF);
   const __m128i trail_bytes = _mm_or_si128(_mm_slli_si128(lead_bytes, 1), carried);
   const __m128i changed = _mm_or_si128(_mm_and_si128(lead_bytes, _mm_xor_si128(as_lead, v)),
                                        _mm_and_si128(trail_bytes, _mm_xor_si128(as_trail, v)));
   return _mm_xor_si128(v, changed);
 }
-
-ZED_SSE2 inline __m128i Load(const uint8_t* in) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-}
-ZED_SSE2 inline void Store(__m128i v, uint8_t* out) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
-
-}  // namespace bytes
 
 // What a block function did with its block.
 struct Done {
@@ -110,11 +78,10 @@ struct Done {
 // 0x80, where u is the trail less one from 0x80 on. Reads 17 bytes: the trail of a lead in byte
 // 15 decides its row.
 ZED_SSE2 inline Done SjisToEucBlock(const uint8_t* in, uint32_t carry, uint8_t* out) {
-  using namespace bytes;
+  using namespace simd;
   const __m128i v = Load(in);
-  const __m128i lead_class = InRange(_mm_xor_si128(v, All(0x20)), 0xA1, 0xDC);  // as IsSjisLead
-  const uint32_t leads = LeadsAfter(Bits(lead_class), carry);
-  const unsigned length = SameLengthPrefix(leads, carry, Bits(InRange(v, 0xA1, 0xDF)));  // katakana
+  const uint32_t leads = LeadsAfter(Bits(SjisLeads(v)), carry);
+  const unsigned length = SameLengthPrefix(leads, carry, Bits(HalfWidthKana(v)));
 
   const __m128i even_row = AtLeast(v, 0x9F);  // as a trail
   const __m128i u = _mm_add_epi8(v, _mm_cmpgt_epi8(_mm_setzero_si128(), v));  // adds -1 from 0x80
@@ -134,14 +101,13 @@ ZED_SSE2 inline Done SjisToEucBlock(const uint8_t* in, uint32_t carry, uint8_t* 
 // 0x82. The two differ by 0x5E in both places. Reads the byte before the block when `carry`:
 // the lead of byte 0 decides its form.
 ZED_SSE2 inline Done EucToSjisBlock(const uint8_t* in, uint32_t carry, uint8_t* out) {
-  using namespace bytes;
+  using namespace simd;
   const __m128i v = Load(in);
-  const __m128i from_a1 = _mm_sub_epi8(v, All(0xA1));
-  const __m128i lead_class = _mm_cmpeq_epi8(_mm_min_epu8(from_a1, All(0xF4 - 0xA1)), from_a1);  // IsEucLead
-  const uint32_t leads = LeadsAfter(Bits(lead_class), carry);
+  const uint32_t leads = LeadsAfter(Bits(InRange(v, 0xA1, 0xF4)), carry);  // as IsEucLead
   const __m128i ss2_ss3 = _mm_cmpeq_epi8(_mm_and_si128(v, All(0xFE)), All(0x8E));
   const unsigned length = SameLengthPrefix(leads, carry, Bits(ss2_ss3));
 
+  const __m128i from_a1 = _mm_sub_epi8(v, All(0xA1));
   const __m128i halved = _mm_and_si128(_mm_srli_epi16(from_a1, 1), All(0x7F));
   const __m128i past_9f = _mm_cmpgt_epi8(from_a1, All(0x3D));  // signed: leads 0xDF-0xF4
   const __m128i lead = _mm_add_epi8(_mm_add_epi8(halved, All(0x81)), _mm_and_si128(past_9f, All(0x40)));
@@ -167,17 +133,17 @@ ZED_SSE2 inline Done EucToSjisBlock(const uint8_t* in, uint32_t carry, uint8_t* 
 
 // In Shift_JIS, up to 16 katakana bytes, each written after SS2. Stores 32 bytes at `out`.
 ZED_SSE2 inline unsigned SjisKanaRun(const uint8_t* in, uint8_t* out) {
-  using namespace bytes;
+  using namespace simd;
   const __m128i v = Load(in);
   Store(_mm_unpacklo_epi8(All(0x8E), v), out);
   Store(_mm_unpackhi_epi8(All(0x8E), v), out + 16);
-  return static_cast<unsigned>(__builtin_ctz(~Bits(InRange(v, 0xA1, 0xDF))));  // bit 16 is set
+  return static_cast<unsigned>(__builtin_ctz(~Bits(HalfWidthKana(v))));  // bit 16 is set
 }
 
 // In EUC-JP, up to 8 units of SS2 and a byte, each written as that byte. Stores 16 bytes at
 // `out`.
 ZED_SSE2 inline unsigned EucKanaRun(const uint8_t* in, uint8_t* out) {
-  using namespace bytes;
+  using namespace simd;
   const __m128i v = Load(in);
   Store(_mm_packus_epi16(_mm_srli_epi16(v, 8), _mm_setzero_si128()), out);
   const uint32_t ss2_at_even = Bits(_mm_cmpeq_epi8(v, All(0x8E))) | 0xAAAA;  // odd bytes: any

@@ -37,7 +37,7 @@ TEST(Peer, EveryConverterAgreesWithPythonsCodecs) {
       {"EucToJis", EucToJis, &PeerVector::euc, &PeerVector::jis},
   };
   size_t index = 0;
-  for (const PeerVector& vector : kPeerVectors) {
+  for (const PeerVector& vector : PeerVectorTable) {
     for (const Pair& pair : pairs) {
       // Behind ASCII padding each vector meets the growth steps at other places.
       for (size_t pad : {0, 1, 1017, 1019, 1020, 1021, 1022, 1023}) {

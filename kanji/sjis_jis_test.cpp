@@ -10,15 +10,8 @@ namespace zed {
 namespace {
 
 using testing::Convert;
+using testing::ExpectAll;
 using testing::Hex;
-
-struct Vector {
-  std::string in, out;
-};
-
-void ExpectAll(Converter fn, const char* name, std::initializer_list<Vector> cases) {
-  for (const Vector& c : cases) EXPECT_EQ(Hex(Convert(fn, c.in)), Hex(c.out)) << name << " of " << Hex(c.in);
-}
 
 TEST(SjisToJis, Units) {
   ExpectAll(SjisToJis, "SjisToJis", {

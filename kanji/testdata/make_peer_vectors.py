@@ -118,7 +118,7 @@ def main():
             out.append(c_array('kPeer%s%d' % (suffix, n), data))
         entries.append('    {kPeerSjis%d, kPeerEuc%d, kPeerJis%d},' % (n, n, n))
         out.append('')
-    out.append('static const PeerVector kPeerVectors[] = {')
+    out.append('static const PeerVector PeerVectorTable[] = {')
     out.extend(entries)
     out.append('};')
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'peer_vectors.inc')

@@ -1,15 +1,11 @@
-// The fast twins of SjisToEuc and EucToSjis: the lead arithmetic of their 16-byte blocks
-// against a walk over the bytes, for every mask, and the converters against their plain loops
-// on text whose runs of ASCII, pairs and katakana end at every place in a block. Fast and plain
-// must give the same bytes, the same result and the same heap resizes made at the same units
-// (the heap keeps what the buffer held at each resize).
+// The SSE2 twins of SjisToEuc and EucToSjis: the lead arithmetic of their 16-byte blocks
+// against a walk over the bytes, for every mask, and the converters at every level against
+// their plain loops on text whose runs of ASCII, pairs and katakana end at every place in a
+// block. Fast and plain must give the same bytes, the same result and the same heap resizes made
+// at the same units (the heap keeps what the buffer held at each resize).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -20,14 +16,13 @@
 #include "kanji/kanji_test_util.h"
 #include "kanji/mixed_blocks.h"
 #include "tests/support/run.h"
-#include "tests/support/snapshot_heap.h"
+#include "tests/support/twins.h"
 
 namespace zed {
 namespace {
 
 using testing::Byte;
 using testing::Hex;
-using testing::SnapshotHeap;
 using testing::Unit;
 
 // ---- The lead arithmetic ----
@@ -83,65 +78,17 @@ TEST(MixedBlocks, SameLengthPrefixEndsBeforeTheFirstUnitThatResizes) {
 
 // ---- Fast against plain ----
 
-struct Result {
-  bool ok;
-  std::string bytes;
-  std::vector<uint32_t> sizes;  // every size asked of the heap, in order
-  std::vector<std::string> snapshots;
-  bool leaked;
-  friend bool operator==(const Result&, const Result&) = default;
-};
-
-// `input` copied to `offset` bytes into a block that ends with it, so that a load past its end
-// is caught by the sanitizers.
-Result RunOnce(Converter fn, std::string_view input, size_t offset, bool fast, uint32_t fail_at) {
-  testing::SimdCeiling mode(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
-  auto block = std::make_unique<uint8_t[]>(offset + input.size());
-  if (!input.empty()) std::memcpy(block.get() + offset, input.data(), input.size());
-  SnapshotHeap heap(fail_at);
-  Result result{false, {}, {}, {}, false};
-  {
-    WorkBuffer out(heap);
-    result.ok = fn(ByteView(block.get() + offset, input.size()), out);
-    if (result.ok) result.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
-  }
-  result.sizes = heap.sizes();
-  result.snapshots = heap.snapshots();
-  result.leaked = heap.live();
-  return result;
-}
-
 struct Direction {
   const char* name;
   Converter fn;
 };
-const Direction kDirections[] = {{"SjisToEuc", SjisToEuc}, {"EucToSjis", EucToSjis}};
+const Direction DirectionTable[] = {{"SjisToEuc", SjisToEuc}, {"EucToSjis", EucToSjis}};
 
-std::string Shorten(std::string_view bytes) {
-  return bytes.size() <= 300 ? Hex(bytes) : std::to_string(bytes.size()) + " bytes";
-}
-
-// Fast against plain; reports the first difference and returns false on it.
+// Every fast level against the plain loop (tests/support/twins.h); reports the first difference
+// and returns false on it.
 bool FastMatchesPlain(const Direction& d, std::string_view input, size_t offset, uint32_t fail_at,
                       const std::string& what) {
-  const Result plain = RunOnce(d.fn, input, offset, false, fail_at);
-  const Result fast = RunOnce(d.fn, input, offset, true, fail_at);
-  if (fast == plain) return true;
-  size_t same = 0;
-  const size_t shorter = std::min(fast.bytes.size(), plain.bytes.size());
-  while (same < shorter && fast.bytes[same] == plain.bytes[same]) ++same;
-  size_t resize = 0;
-  while (resize < std::min(fast.snapshots.size(), plain.snapshots.size()) &&
-         fast.snapshots[resize] == plain.snapshots[resize]) {
-    ++resize;
-  }
-  ADD_FAILURE() << d.name << " on " << what << ", offset " << offset << ", failing resize " << fail_at
-                << "\n  ok " << fast.ok << " vs plain " << plain.ok << "; leaked " << fast.leaked
-                << "\n  bytes the same up to " << same << " of " << fast.bytes.size() << " vs "
-                << plain.bytes.size() << "\n  resizes the same up to " << resize << " of "
-                << fast.snapshots.size() << " vs " << plain.snapshots.size() << "\n  input "
-                << Shorten(input);
-  return false;
+  return testing::TwinsAgree(d.fn, input, offset, fail_at, std::string(d.name) + " on " + what);
 }
 
 // The texts: each kind of unit written in both encodings by testing::Render, so that each
@@ -158,14 +105,14 @@ Texts RenderBoth(const std::vector<Unit>& units) {
 // Pairs whose trails fall in every class: in Shift_JIS a trail is ASCII (0x40-0x7E), 0x80, a
 // katakana byte or a lead-class byte itself; in EUC-JP every trail is lead-class.
 Unit PairUnit(int k) {
-  static const int kRows[] = {0x21, 0x24, 0x25, 0x30, 0x3F, 0x4F, 0x50, 0x5E, 0x5F, 0x74};
-  static const int kCells[] = {0x21, 0x40, 0x5F, 0x60, 0x61, 0x7E, 0x22, 0x41, 0x3F};
-  return {Unit::kX0208, kRows[k % 10], kCells[(k / 10 + k) % 9]};
+  static const int RowTable[] = {0x21, 0x24, 0x25, 0x30, 0x3F, 0x4F, 0x50, 0x5E, 0x5F, 0x74};
+  static const int CellTable[] = {0x21, 0x40, 0x5F, 0x60, 0x61, 0x7E, 0x22, 0x41, 0x3F};
+  return {Unit::kX0208, RowTable[k % 10], CellTable[(k / 10 + k) % 9]};
 }
 Unit AsciiUnit(int k) { return {Unit::kAscii, "Az 0\n.~\x7F"[k % 8] & 0xFF}; }
 Unit KanaUnit(int k) { return {Unit::kKana, 0xA1 + (k * 7) % 0x3F}; }
 
-TEST(SjisEucFast, MatchesPlainWhereRunsEndAtEveryPlaceInABlock) {
+TEST(SjisEucTwins, MatchesPlainWhereRunsEndAtEveryPlaceInABlock) {
   // Runs of `ascii` ASCII bytes, `pairs` pairs and `kana` katakana (JIS X 0212 in EUC-JP for
   // the last kind when asked), over and over: the cycle's length in bytes moves each run's end
   // through the places of the 16-byte blocks, and `shift` leading bytes move the whole.
@@ -191,8 +138,8 @@ TEST(SjisEucFast, MatchesPlainWhereRunsEndAtEveryPlaceInABlock) {
             const std::string what = "runs of " + std::to_string(ascii) + " ASCII, " + std::to_string(pairs) +
                                      " pairs, " + std::to_string(kana) + (x0212 ? " JIS X 0212" : " kana") +
                                      " behind " + std::to_string(shift);
-            if (!FastMatchesPlain(kDirections[0], lead_in + text.sjis, offset, 0, what)) return;
-            if (!FastMatchesPlain(kDirections[1], lead_in + text.euc, offset, 0, what)) return;
+            if (!FastMatchesPlain(DirectionTable[0], lead_in + text.sjis, offset, 0, what)) return;
+            if (!FastMatchesPlain(DirectionTable[1], lead_in + text.euc, offset, 0, what)) return;
           }
         }
       }
@@ -220,7 +167,7 @@ std::vector<Piece> OddPieces() {
   };
 }
 
-TEST(SjisEucFast, MatchesPlainOnBrokenUnitsAtEveryPlace) {
+TEST(SjisEucTwins, MatchesPlainOnBrokenUnitsAtEveryPlace) {
   // Each odd piece once at every place of a run of pairs (or of ASCII), repeated, and each at
   // the very end, where a lead, SS2 or SS3 is cut short.
   int texts = 0;
@@ -235,7 +182,7 @@ TEST(SjisEucFast, MatchesPlainOnBrokenUnitsAtEveryPlace) {
         for (size_t cut = 0; cut < piece.bytes.size(); ++cut) {
           const std::string text = input + piece.bytes.substr(0, cut + 1);
           const size_t offset = static_cast<size_t>(texts++ % 64);
-          for (const Direction& d : kDirections) {
+          for (const Direction& d : DirectionTable) {
             const std::string what = std::string(piece.name) + " after " + Hex(filler);
             if (!FastMatchesPlain(d, text, offset, 0, what)) return;
           }
@@ -261,16 +208,16 @@ Texts Japanese(std::mt19937& rng, bool kana) {
 }
 
 std::string RandomBytes(std::mt19937& rng, size_t length) {
-  static const uint8_t kPool[] = {0x00, 0x41, 0x7F, 0x80, 0x81, 0x82, 0x8E, 0x8F, 0x9F, 0xA0,
+  static const uint8_t EdgeByteTable[] = {0x00, 0x41, 0x7F, 0x80, 0x81, 0x82, 0x8E, 0x8F, 0x9F, 0xA0,
                                   0xA1, 0xB1, 0xDF, 0xE0, 0xF4, 0xF5, 0xFC, 0xFD, 0xFE, 0xFF};
   std::string text;
   while (text.size() < length) {
-    text += static_cast<char>(rng() % 2 == 0 ? rng() % 256 : kPool[rng() % std::size(kPool)]);
+    text += static_cast<char>(rng() % 2 == 0 ? rng() % 256 : EdgeByteTable[rng() % std::size(EdgeByteTable)]);
   }
   return text;
 }
 
-TEST(SjisEucFast, MatchesPlainOnTextAndRandomBytesAtEveryOffset) {
+TEST(SjisEucTwins, MatchesPlainOnTextAndRandomBytesAtEveryOffset) {
   std::mt19937 rng(61);
   const Texts plain_text = Japanese(rng, false);
   const Texts kana_text = Japanese(rng, true);
@@ -280,7 +227,7 @@ TEST(SjisEucFast, MatchesPlainOnTextAndRandomBytesAtEveryOffset) {
       {"EUC-JP with kana", kana_text.euc}, {"random bytes", random},
   };
   for (const Piece& input : inputs) {
-    for (const Direction& d : kDirections) {
+    for (const Direction& d : DirectionTable) {
       for (size_t offset = 0; offset < 64; ++offset) {
         if (!FastMatchesPlain(d, input.bytes, offset, 0, input.name)) break;
       }
@@ -288,13 +235,13 @@ TEST(SjisEucFast, MatchesPlainOnTextAndRandomBytesAtEveryOffset) {
   }
   for (int round = 0; round < 300; ++round) {
     const std::string bytes = RandomBytes(rng, rng() % 700);
-    for (const Direction& d : kDirections) {
+    for (const Direction& d : DirectionTable) {
       if (!FastMatchesPlain(d, bytes, rng() % 64, 0, "random round " + std::to_string(round))) return;
     }
   }
 }
 
-TEST(SjisEucFast, MatchesPlainAcrossGrowthSteps) {
+TEST(SjisEucTwins, MatchesPlainAcrossGrowthSteps) {
   // Text behind 0-40 bytes of each kind of unit (and 980-1060 ASCII bytes, which are copied as
   // a run), and behind one more ASCII byte: every kind of block, katakana run and unit meets
   // each growth step at every place.
@@ -319,22 +266,24 @@ TEST(SjisEucFast, MatchesPlainAcrossGrowthSteps) {
       const size_t offset = count % 64;
       const std::string sjis_text = sjis + kana_text.sjis.substr(0, 1300);
       const std::string euc_text = euc + kana_text.euc.substr(0, 1300);
-      if (!FastMatchesPlain(kDirections[0], sjis_text, offset, 0, "text " + what)) return;
-      if (!FastMatchesPlain(kDirections[1], euc_text, offset, 0, "text " + what)) return;
-      for (const Direction& d : kDirections) {
+      if (!FastMatchesPlain(DirectionTable[0], sjis_text, offset, 0, "text " + what)) return;
+      if (!FastMatchesPlain(DirectionTable[1], euc_text, offset, 0, "text " + what)) return;
+      for (const Direction& d : DirectionTable) {
         if (!FastMatchesPlain(d, sjis + random, offset, 0, "random " + what)) return;
       }
     }
   }
 }
 
-TEST(SjisEucFast, MatchesPlainWhenEachResizeFails) {
+TEST(SjisEucTwins, MatchesPlainWhenEachResizeFails) {
   std::mt19937 rng(63);
   const Texts kana_text = Japanese(rng, true);
   const std::string random = RandomBytes(rng, 3000);
   for (const std::string& input : {kana_text.sjis, kana_text.euc, random}) {
-    for (const Direction& d : kDirections) {
-      const auto resizes = static_cast<uint32_t>(RunOnce(d.fn, input, 0, false, 0).snapshots.size());
+    for (const Direction& d : DirectionTable) {
+      const testing::PlacedBytes placed(input, 0);
+      const auto resizes =
+          static_cast<uint32_t>(testing::RunAtLevel(d.fn, placed.view(), SimdLevel::kPlain).snapshots.size());
       ASSERT_GE(resizes, 3u);
       for (uint32_t k = 1; k <= resizes + 1; ++k) {
         if (!FastMatchesPlain(d, input, k % 64, k, "failing heap")) break;

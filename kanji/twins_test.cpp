@@ -1,16 +1,11 @@
-// The fast converters and detection against their plain twins: the same bytes, the same result
-// and the same sizes asked of the heap, in the same order and at the same units, failing
-// resizes included. Inputs sit
-// at every offset 0-63 from a 64-byte boundary and end exactly at the end of their block, so
-// the sanitizers catch a 16-byte load that reads past them.
+// The six converters and detection at every instruction-set level against their plain loops
+// (tests/support/twins.h): the same bytes, the same result and the same sizes asked of the heap,
+// in the same order and at the same units, failing resizes included. Inputs sit at every offset
+// 0-63 from a 64-byte boundary and end exactly at the end of their block, so the sanitizers
+// catch a 16-byte load that reads past them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -23,99 +18,36 @@
 #include "kanji/detect.h"
 #include "kanji/kanji_test_util.h"
 #include "tests/support/run.h"
-#include "tests/support/snapshot_heap.h"
+#include "tests/support/twins.h"
 
 namespace zed {
 namespace {
 
 using testing::Hex;
-using testing::SnapshotHeap;
-
 using testing::SimdCeiling;
-
-// `bytes` copied to `offset` bytes past a 64-byte boundary, in a block that ends with them.
-class PlacedBytes {
- public:
-  PlacedBytes(std::string_view bytes, size_t offset)
-      : block_(static_cast<uint8_t*>(::operator new[](offset + bytes.size(), kAlignment))),
-        offset_(offset),
-        size_(bytes.size()) {
-    if (size_ != 0) std::memcpy(block_.get() + offset_, bytes.data(), size_);
-  }
-  ByteView view() const { return ByteView(block_.get() + offset_, size_); }
-
- private:
-  static constexpr std::align_val_t kAlignment{64};
-  struct Delete {
-    void operator()(uint8_t* p) const { ::operator delete[](p, kAlignment); }
-  };
-  std::unique_ptr<uint8_t, Delete> block_;
-  size_t offset_;
-  size_t size_;
-};
-
-struct Result {
-  bool ok;
-  std::string bytes;
-  std::vector<uint32_t> sizes;  // every size asked of the heap, in order
-  std::vector<std::string> snapshots;
-  bool leaked;
-  friend bool operator==(const Result&, const Result&) = default;
-};
-
-Result RunConverter(Converter fn, ByteView in, bool fast, uint32_t fail_at) {
-  SimdCeiling mode(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
-  SnapshotHeap heap(fail_at);
-  Result result{false, {}, {}, {}, false};
-  {
-    WorkBuffer out(heap);
-    result.ok = fn(in, out);
-    if (result.ok) result.bytes.assign(reinterpret_cast<const char*>(out.Data()), out.Size());
-  }
-  result.sizes = heap.sizes();
-  result.snapshots = heap.snapshots();
-  result.leaked = heap.live();
-  return result;
-}
 
 struct Named {
   const char* name;
   Converter fn;
 };
 
-const Named kConverters[] = {
+const Named ConverterNameTable[] = {
     {"SjisToEuc", SjisToEuc}, {"EucToSjis", EucToSjis}, {"SjisToJis", SjisToJis},
     {"JisToSjis", JisToSjis}, {"JisToEuc", JisToEuc},   {"EucToJis", EucToJis},
 };
 
-std::string Sizes(const std::vector<uint32_t>& sizes) {
-  std::string text;
-  for (uint32_t s : sizes) text += std::to_string(s) + ' ';
-  return text;
-}
-
-// Fast and plain on `input` placed at `offset`, with the `fail_at`-th resize failing (0: none).
-// Reports the first difference and returns false on it, so that loops stop there.
+// Every fast level against the plain loop on `input` placed at `offset`, with the `fail_at`-th
+// resize failing (0: none). Reports the first difference and returns false on it, so that loops
+// stop there.
 bool FastMatchesPlain(const Named& c, std::string_view input, size_t offset, uint32_t fail_at,
                       const std::string& what) {
-  const PlacedBytes placed(input, offset);
-  const Result plain = RunConverter(c.fn, placed.view(), false, fail_at);
-  const Result fast = RunConverter(c.fn, placed.view(), true, fail_at);
-  if (fast == plain) return true;
-  size_t grew_elsewhere = 0;
-  while (grew_elsewhere < std::min(fast.snapshots.size(), plain.snapshots.size()) &&
-         fast.snapshots[grew_elsewhere] == plain.snapshots[grew_elsewhere]) {
-    ++grew_elsewhere;
-  }
-  ADD_FAILURE() << c.name << " on " << what << ", offset " << offset << ", failing resize "
-                << fail_at << "\n  ok " << fast.ok << " vs plain " << plain.ok
-                << "\n  first resize with other bytes written: " << grew_elsewhere + 1 << "\n  sizes "
-                << Sizes(fast.sizes) << "\n  vs plain " << Sizes(plain.sizes) << "\n  bytes "
-                << (fast.bytes.size() < 400 ? Hex(fast.bytes) : std::to_string(fast.bytes.size()))
-                << "\n  vs plain "
-                << (plain.bytes.size() < 400 ? Hex(plain.bytes) : std::to_string(plain.bytes.size()))
-                << "\n  input " << (input.size() < 400 ? Hex(input) : std::to_string(input.size()));
-  return false;
+  return testing::TwinsAgree(c.fn, input, offset, fail_at, std::string(c.name) + " on " + what);
+}
+
+// The sizes the plain loop asks of the heap for `input`.
+std::vector<uint32_t> PlainSizes(Converter fn, std::string_view input) {
+  const testing::PlacedBytes placed(input, 0);
+  return testing::RunAtLevel(fn, placed.view(), SimdLevel::kPlain).sizes;
 }
 
 // Text in runs of one kind, 1 to 40 units long, so that the fast paths see long runs of pairs
@@ -146,7 +78,7 @@ std::vector<testing::Unit> RunsOfUnits(std::mt19937& rng, int count, bool kana, 
 
 // Bytes of every class the readers tell apart, shifts and their broken forms among them.
 std::string RandomBytes(std::mt19937& rng, size_t length) {
-  static const char* const kPieces[] = {
+  static const char* const PieceTable[] = {
       "\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$)D", "\x1B$(D", "\x1B$", "\x1B(",
       "\x1B", "\x0E", "\x0F", "\x8E", "\x8F", "\r\n",
   };
@@ -157,7 +89,7 @@ std::string RandomBytes(std::mt19937& rng, size_t length) {
       case 1: text += static_cast<char>(0x20 + rng() % 0x60); break;
       case 2: text += static_cast<char>(0x81 + rng() % 0x7C); break;  // lead and kana bytes
       case 3: text += static_cast<char>(0xA1 + rng() % 0x5E); break;  // EUC bytes
-      case 4: text += kPieces[rng() % std::size(kPieces)]; break;
+      case 4: text += PieceTable[rng() % std::size(PieceTable)]; break;
       case 5: text += static_cast<char>(0x21 + rng() % 0x5E); break;  // JIS rows and cells
     }
   }
@@ -191,9 +123,9 @@ std::vector<Corpus> Corpora() {
   };
 }
 
-TEST(FastPaths, MatchPlainAtEveryAlignment) {
+TEST(KanjiTwins, MatchPlainAtEveryAlignment) {
   for (const Corpus& corpus : Corpora()) {
-    for (const Named& c : kConverters) {
+    for (const Named& c : ConverterNameTable) {
       for (size_t offset = 0; offset < 64; ++offset) {
         if (!FastMatchesPlain(c, corpus.text, offset, 0, corpus.name)) break;
       }
@@ -201,7 +133,7 @@ TEST(FastPaths, MatchPlainAtEveryAlignment) {
   }
 }
 
-TEST(FastPaths, MatchPlainAcrossGrowthSteps) {
+TEST(KanjiTwins, MatchPlainAcrossGrowthSteps) {
   // A prefix of ASCII bytes, and one of two-byte units, moves each corpus across the 1024-byte
   // steps, so that every kind of unit and block meets a step at every phase.
   const std::vector<Corpus> corpora = Corpora();
@@ -211,7 +143,7 @@ TEST(FastPaths, MatchPlainAcrossGrowthSteps) {
   };
   const Prefix prefixes[] = {{"a", 980, 1060}, {"\x82\xA0", 490, 530}, {"\xA4\xA2", 490, 530}};
   for (const Prefix& prefix : prefixes) {
-    for (const Named& c : kConverters) {
+    for (const Named& c : ConverterNameTable) {
       for (const Corpus& corpus : corpora) {
         for (size_t count = 0; count <= prefix.last; count = count == 40 ? prefix.first : count + 1) {
           std::string input;
@@ -225,11 +157,10 @@ TEST(FastPaths, MatchPlainAcrossGrowthSteps) {
   }
 }
 
-TEST(FastPaths, MatchPlainWhenEachResizeFails) {
+TEST(KanjiTwins, MatchPlainWhenEachResizeFails) {
   for (const Corpus& corpus : Corpora()) {
-    for (const Named& c : kConverters) {
-      const PlacedBytes placed(corpus.text, 0);
-      const auto resizes = static_cast<uint32_t>(RunConverter(c.fn, placed.view(), false, 0).sizes.size());
+    for (const Named& c : ConverterNameTable) {
+      const auto resizes = static_cast<uint32_t>(PlainSizes(c.fn, corpus.text).size());
       ASSERT_GE(resizes, 3u) << c.name << " on " << corpus.name;
       for (uint32_t k = 1; k <= resizes + 1; ++k) {
         if (!FastMatchesPlain(c, corpus.text, k % 64, k, corpus.name)) break;
@@ -238,11 +169,11 @@ TEST(FastPaths, MatchPlainWhenEachResizeFails) {
   }
 }
 
-TEST(FastPaths, MatchPlainOnEveryShortTextAndCut) {
+TEST(KanjiTwins, MatchPlainOnEveryShortTextAndCut) {
   // Every prefix of each corpus up to 200 bytes: the ends of inputs cut units, shifts and
   // blocks at every place, and below 16 bytes no block is read at all.
   for (const Corpus& corpus : Corpora()) {
-    for (const Named& c : kConverters) {
+    for (const Named& c : ConverterNameTable) {
       for (size_t length = 0; length <= 200; ++length) {
         if (!FastMatchesPlain(c, corpus.text.substr(0, length), length % 64, 0, corpus.name)) break;
       }
@@ -250,19 +181,19 @@ TEST(FastPaths, MatchPlainOnEveryShortTextAndCut) {
   }
 }
 
-TEST(FastPaths, MatchPlainOnRandomBytes) {
+TEST(KanjiTwins, MatchPlainOnRandomBytes) {
   std::mt19937 rng(7);
   for (int round = 0; round < 400; ++round) {
     const std::string input = RandomBytes(rng, rng() % 1500);
     const size_t offset = rng() % 64;
     const uint32_t fail_at = rng() % 3;
-    for (const Named& c : kConverters) {
+    for (const Named& c : ConverterNameTable) {
       if (!FastMatchesPlain(c, input, offset, fail_at, "random round " + std::to_string(round))) return;
     }
   }
 }
 
-TEST(FastPaths, LongAsciiAndPairRunsAcrossManySteps) {
+TEST(KanjiTwins, LongAsciiAndPairRunsAcrossManySteps) {
   // Runs far longer than a batch or a growth step, each closed by another kind.
   const std::string kinds[] = {
       std::string(5000, 'x') + "\x82\xA0",
@@ -279,7 +210,7 @@ TEST(FastPaths, LongAsciiAndPairRunsAcrossManySteps) {
       "\x1B(I" + std::string(3000, '\x31') + "\x0F" + std::string(40, 'z') + "\x0E" + std::string(2000, '\x5F'),
   };
   for (const std::string& input : kinds) {
-    for (const Named& c : kConverters) {
+    for (const Named& c : ConverterNameTable) {
       for (size_t offset : {0, 1, 15, 33}) {
         if (!FastMatchesPlain(c, input, offset, 0, "long runs")) break;
       }
@@ -303,7 +234,7 @@ std::vector<testing::Unit> RunOf(testing::Unit::Kind kind, int count) {
   return units;
 }
 
-TEST(FastPaths, JisModeChangesAtEveryPlaceInABlock) {
+TEST(KanjiTwins, JisModeChangesAtEveryPlaceInABlock) {
   // Two kinds in turn, three times over, with runs of 1 to 17 units each, so that every change
   // of mode (and in JIS text every shift) falls at every place inside a 16-byte block and a
   // run of one kind ends at every place, and the whole moves across the offsets.
@@ -333,7 +264,7 @@ TEST(FastPaths, JisModeChangesAtEveryPlaceInABlock) {
   }
 }
 
-TEST(FastPaths, JisShiftsCutShortAtEveryPlace) {
+TEST(KanjiTwins, JisShiftsCutShortAtEveryPlace) {
   // Each shift and each broken one, after text of each mode and 0 to 33 bytes of it, cut at
   // every length: the end of the input falls inside the shift at every place in a block.
   const std::string shifts[] = {"\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$)D",
@@ -344,7 +275,7 @@ TEST(FastPaths, JisShiftsCutShortAtEveryPlace) {
       for (size_t before = 0; before <= 33; ++before) {
         const std::string text = mode + std::string(before, '\x35') + shift + "\x36\x37\x38";
         for (size_t length = mode.size(); length <= text.size(); ++length) {
-          for (const Named& c : kConverters) {
+          for (const Named& c : ConverterNameTable) {
             if (!FastMatchesPlain(c, text.substr(0, length), length % 64, 0, "a cut shift")) return;
           }
         }
@@ -353,7 +284,7 @@ TEST(FastPaths, JisShiftsCutShortAtEveryPlace) {
   }
 }
 
-TEST(FastPaths, ClosingShiftRoomCheckGrowsAndFails) {
+TEST(KanjiTwins, ClosingShiftRoomCheckGrowsAndFails) {
   // Pairs, then one unit that changes the mode, ending 0 to 7 bytes short of the first 1024:
   // where fewer than 3 are left, the closing shift's own room check is the one that grows the
   // buffer (the second resize, with at most 1024 bytes before the close), and a failure there
@@ -373,13 +304,15 @@ TEST(FastPaths, ClosingShiftRoomCheckGrowsAndFails) {
       for (int k = 0; k < pairs; ++k) input += c.pair;
       input += c.last;
       const size_t offset = static_cast<size_t>(pairs) % 64;
-      const PlacedBytes placed(input, offset);
-      const Result full = RunConverter(c.converter.fn, placed.view(), false, 0);
+      const testing::PlacedBytes placed(input, offset);
+      const testing::TwinRun full = testing::RunAtLevel(c.converter.fn, placed.view(), SimdLevel::kPlain);
       ASSERT_TRUE(full.ok);
       if (pairs == c.closing_growth) {
-        ASSERT_EQ(Sizes(full.sizes), "1024 2048 ") << c.converter.name;
+        ASSERT_EQ(testing::Sizes(full.sizes), "1024 2048 ") << c.converter.name;
         ASSERT_LE(full.bytes.size() - 3, 1024u) << c.converter.name;
-        EXPECT_FALSE(RunConverter(c.converter.fn, placed.view(), true, 2).ok) << c.converter.name;
+        for (SimdLevel level : testing::FastLevels())
+          EXPECT_FALSE(testing::RunAtLevel(c.converter.fn, placed.view(), level, 2).ok)
+              << c.converter.name << " at " << SimdLevelName(level);
       }
       for (uint32_t fail_at = 0; fail_at <= full.sizes.size() + 1; ++fail_at) {
         if (!FastMatchesPlain(c.converter, input, offset, fail_at, "pairs, then the close")) return;
@@ -388,12 +321,24 @@ TEST(FastPaths, ClosingShiftRoomCheckGrowsAndFails) {
   }
 }
 
-int32_t Detect(ByteView in, int options, bool fast) {
-  SimdCeiling mode(fast ? SimdLevel::kAvx2 : SimdLevel::kPlain);
+int32_t Detect(ByteView in, int options, SimdLevel level) {
+  SimdCeiling ceiling(level);
   return CheckKanjiCodeEx(in, (options & 1) != 0, (options & 2) != 0, (options & 4) != 0);
 }
 
-TEST(FastPaths, DetectionMatchesPlain) {
+// Detection at every fast level gives the plain loop's answer under each of the eight option
+// sets.
+void ExpectDetectionAgrees(std::string_view input, size_t offset) {
+  const testing::PlacedBytes placed(input, offset);
+  for (int options = 0; options < 8; ++options) {
+    const int32_t plain = Detect(placed.view(), options, SimdLevel::kPlain);
+    for (SimdLevel level : testing::FastLevels())
+      ASSERT_EQ(Detect(placed.view(), options, level), plain)
+          << Hex(input) << " options " << options << " at " << SimdLevelName(level);
+  }
+}
+
+TEST(KanjiTwins, DetectionMatchesPlain) {
   // An ASCII prefix of every length to 70 before whatever decides, or nothing does.
   const std::string tails[] = {
       "",       "\x1B",      "\x1B$B",     "\x1B(",  "\x1B)",   "\x1B" "A", "\x82\xA0",
@@ -408,20 +353,14 @@ TEST(FastPaths, DetectionMatchesPlain) {
         input += b == kEsc ? 'e' : b;
       }
       input += tail;
-      const PlacedBytes placed(input, prefix % 64);
-      for (int options = 0; options < 8; ++options) {
-        ASSERT_EQ(Detect(placed.view(), options, true), Detect(placed.view(), options, false))
-            << Hex(input) << " options " << options;
-      }
+      ExpectDetectionAgrees(input, prefix % 64);
+      if (HasFatalFailure()) return;
     }
   }
   for (int round = 0; round < 300; ++round) {
     const std::string input = RandomBytes(rng, rng() % 200);
-    const PlacedBytes placed(input, rng() % 64);
-    for (int options = 0; options < 8; ++options) {
-      ASSERT_EQ(Detect(placed.view(), options, true), Detect(placed.view(), options, false))
-          << Hex(input) << " options " << options;
-    }
+    ExpectDetectionAgrees(input, rng() % 64);
+    if (HasFatalFailure()) return;
   }
 }
 
