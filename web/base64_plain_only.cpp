@@ -1,7 +1,7 @@
 // Base64's SSSE3 and AVX2 blocks are written with x86 intrinsics that emscripten does not carry
 // (it has no AVX2), so the page is built without them: Base64Encode and Base64Decode, which
 // choose these when Cpu() reports the extension (SSSE3 on WebAssembly), run the plain loops.
-#include "transfer/base64_fast.h"
+#include "transfer/twins.h"
 
 namespace zed {
 
