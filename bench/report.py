@@ -259,11 +259,12 @@ def document_targets(run):
         rows.append((f'every 64-byte call ({len(shorts)} cases)', None, None,
                      f'{missed} over; the worst {fmt(worst[4], 2)}x ({worst[0]})',
                      f'<= {SHORT_LIMIT}x REALBuildString of 64 bytes', missed == 0))
-    lin = linearity(run)
+    # Detection stops at the first bytes that settle it, so its time does not grow with the size.
+    lin = [r for r in linearity(run) if not r[0].startswith('KCCheck')]
     if lin:
         worst = max(lin, key=lambda r: max(r[3], r[6]))
         missed = sum(1 for r in lin if not r[7])
-        rows.append((f'1 MiB against 32 MiB ({len(lin)} cases)', None, None,
+        rows.append((f'1 MiB against 32 MiB ({len(lin)} cases, detection left out)', None, None,
                      f'{missed} over; the worst {fmt(max(worst[3], worst[6]), 2)}x ({worst[0]})',
                      f'MB/s within {LINEAR_LIMIT}x, repeated and first call', missed == 0))
     return rows
@@ -372,7 +373,8 @@ def markdown(run):
                 'memory speed shows the same step between the rungs.', '']
     out += [table(['case', f'{LABELS[MEDIUM]} MB/s', f'{LABELS[LARGE]} MB/s', 'ratio', f'first call {LABELS[MEDIUM]}',
                    f'first call {LABELS[LARGE]}', 'ratio', 'result'],
-                  [(c, fmt(a), fmt(b), fmt(r, 2), fmt(fa), fmt(fb), fmt(fr, 2), verdict(ok))
+                  [(c, fmt(a), fmt(b), fmt(r, 2), fmt(fa), fmt(fb), fmt(fr, 2),
+                    'not held: stops early' if c.startswith('KCCheck') else verdict(ok))
                    for c, a, b, r, fa, fb, fr, ok in linearity(run)]), '']
 
     sizes = [s for s, _ in corpus.SIZES]
