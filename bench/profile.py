@@ -261,26 +261,35 @@ def main():
     if args.zedbench_tsv and os.path.exists(args.zedbench_tsv):
         print('\n## Through the DLL under Wine: the host\'s copy and fresh pages\n')
         rows = [line.split('\t') for line in open(args.zedbench_tsv).read().splitlines()[1:] if line]
-        limit = {(r[1], r[2]): int(r[3]) / float(r[7]) for r in rows if r[0] in ('limit', 'host') and float(r[7]) > 0}
-        print('| size | memcpy MB/s | memcpy into fresh memory MB/s | REALBuildString MB/s | '
-              'REALBuildString ns/byte: copy | fresh pages and heap |')
-        print('|---|--:|--:|--:|--:|--:|')
+        # ns per byte of the limits: repeated calls, and (where timed) the first call.
+        per_byte = {(r[1], r[2]): float(r[7]) / int(r[3]) * 1e9 for r in rows
+                    if r[0] in ('limit', 'host') and float(r[7]) > 0}
+        first_per_byte = {(r[1], r[2]): float(r[6]) / int(r[3]) * 1e9 for r in rows
+                          if r[0] in ('limit', 'host') and float(r[6]) > 0}
+        print('ns per byte in the Wine process: memcpy into memory used before, memcpy into freshly mapped '
+              'memory, and the host\'s "REALBuildString" (a copy into a block of the C heap), its repeated calls '
+              '(a block freed by the call before is reused) and its first call (fresh pages).\n')
+        print('| size | memcpy | memcpy into fresh memory | REALBuildString, repeated | REALBuildString, first call |')
+        print('|---|--:|--:|--:|--:|')
         for size in ('1M', '32M'):
-            m, f, b = (limit.get((k, size)) for k in ('memcpy', 'memcpy into fresh memory', 'REALBuildString'))
-            if m and f and b:
-                print(f'| {size} | {m / 1e6:,.0f} | {f / 1e6:,.0f} | {b / 1e6:,.0f} | {1e3 / m * 1e6 / 1e6:.3f} | '
-                      f'{(1e9 / b - 1e9 / m) / 1e9 * 1e3:.3f} |')
-        print('\nEach call on the documents, 32 MiB: its time, and the share that the host\'s copy of its result '
-              '(out bytes at the REALBuildString rate of that size) takes of it.\n')
-        print('| case | MB/s | host copy share |')
-        print('|---|--:|--:|')
+            cells = [per_byte.get(('memcpy', size)), per_byte.get(('memcpy into fresh memory', size)),
+                     per_byte.get(('REALBuildString', size)), first_per_byte.get(('REALBuildString', size))]
+            print(f'| {size} | ' + ' | '.join('-' if c is None else f'{c:.3f}' for c in cells) + ' |')
+        print('\nEach call on the documents, 32 MiB, through the DLL: MB/s of the repeated calls and the share of '
+              'their time that the host\'s copy of the result takes (its out bytes at the repeated REALBuildString '
+              'rate), and MB/s of the first call, which the stand-in host serves from a block an earlier case '
+              'freed.\n')
+        print('| case | MB/s | host copy share | first call MB/s |')
+        print('|---|--:|--:|--:|')
+        copy = per_byte.get(('REALBuildString', '32M'))
         for r in rows:
-            if r[0] == 'call' and r[2] == '32M' and 'documents' in r[1] and float(r[7]) > 0 and int(r[4]) > 0:
-                b = limit.get(('REALBuildString', '32M'))
-                if b:
-                    share = int(r[4]) / b / float(r[7])
-                    print(f'| {r[1]} | {int(r[3]) / float(r[7]) / 1e6:,.0f} | {share:.0%} |')
-
+            if r[0] != 'call' or r[2] != '32M' or 'documents' not in r[1] or int(r[4]) == 0 or not copy:
+                continue
+            median, first, n_in, n_out = float(r[7]), float(r[6]), int(r[3]), int(r[4])
+            if median <= 0 or first <= 0:
+                continue
+            print(f'| {r[1]} | {n_in / median / 1e6:,.0f} | {n_out * copy / 1e9 / median:.0%} | '
+                  f'{n_in / first / 1e6:,.0f} |')
 
 if __name__ == '__main__':
     main()
