@@ -165,6 +165,27 @@ def grid_texts(out_dir):
     return grid, lines
 
 
+def run_lengths(sjis):
+    """Per bucket of run length: the share of the ASCII runs and of the ASCII bytes, and the same
+    for the runs of two-byte characters (lengths in characters)."""
+    ascii_runs, two_runs = [], []
+    for m in corpus.RUNS.finditer(sjis):
+        if m.lastgroup == 'ascii':
+            ascii_runs.append(m.end() - m.start())
+        elif m.lastgroup == 'two':
+            two_runs.append((m.end() - m.start()) // 2)
+    edges = [1, 2, 4, 8, 16, 32, 64, 128, 1 << 40]
+    rows = []
+    for lo, hi in zip(edges, edges[1:]):
+        cells = []
+        for runs in (ascii_runs, two_runs):
+            chosen = [r for r in runs if lo <= r < hi]
+            cells += [len(chosen) / max(len(runs), 1), sum(chosen) / max(sum(runs), 1)]
+        rows.append((f'{lo}-{hi - 1}' if hi < 1 << 40 else f'{lo} and more', cells))
+    breaks_alone = sum(1 for m in corpus.RUNS.finditer(sjis) if m.lastgroup == 'ascii' and not m.group().strip(b'\n'))
+    return rows, breaks_alone / max(len(ascii_runs), 1)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
                                  usage='python3 bench/profile.py CORPUS_DIR PROFILE_CALL OUT_DIR [ZEDBENCH_TSV]')
@@ -177,6 +198,17 @@ def main():
     cd, pc = args.corpus_dir, args.profile_call
     cg = os.path.join(args.out_dir, 'callgrind.out')
     tsv = open(os.path.join(args.out_dir, 'profile.tsv'), 'w')
+
+    rows, breaks_alone = run_lengths(open(os.path.join(cd, 'doc-sjis-1M'), 'rb').read())
+    print('## Run lengths in the documents (1 MiB, Shift_JIS)\n')
+    print(f'{breaks_alone:.0%} of the ASCII runs are line breaks alone (a line of Japanese ending where the next '
+          'begins).\n')
+    print('| run length | share of ASCII runs | share of ASCII bytes | share of two-byte runs | '
+          'share of two-byte characters |')
+    print('|---|--:|--:|--:|--:|')
+    for name, cells in rows:
+        print(f'| {name} | ' + ' | '.join(f'{c:.0%}' for c in cells) + ' |')
+    print()
 
     print('## The call on 1 MiB of the documents, by source (instructions per input byte, callgrind)\n')
     print('| case | instructions / byte | ' + ' | '.join(PART_NAMES) + ' | native MB/s, call | '
