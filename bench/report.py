@@ -125,6 +125,18 @@ class Run:
         return mbps(row) if row else None
 
 
+def busy_machine(about):
+    """A note when the load at the start was above a quarter of the cores, else ''."""
+    load = next((line.split()[1] for line in about.splitlines() if line.startswith('load:')), None)
+    cores = next((word for line in about.splitlines() if line.startswith('cpu:')
+                  for word, after in zip(line.split(), line.split()[1:]) if after.startswith('cores')), None)
+    try:
+        load, cores = float(load), int(cores)
+    except (TypeError, ValueError):
+        return ''
+    return f'load average {load:g} at the start on {cores} cores' if load > cores / 4 else ''
+
+
 def verdict(ok):
     return 'n/a' if ok is None else ('met' if ok else '**missed**')
 
@@ -297,6 +309,10 @@ def markdown(run):
     out += ['One run of `sh bench/run.sh`, written by `bench/report.py`; the raw figures are in `raw/`.', '']
     if run.about:
         out += ['```', run.about, '```', '']
+        busy = busy_machine(run.about)
+        if busy:
+            out += [f'**A busy machine: {busy}. These figures are for proportions, not for the targets; make '
+                    'them again on a quiet machine.**', '']
     out += [
         'Ours: `zedtext.dll` (32-bit MinGW build) called by `zedbench.exe` under Wine through the addresses it '
         'registered, as the host calls them, each result built by the host\'s "REALBuildString". Peers: native '
