@@ -451,10 +451,17 @@ def markdown(run):
 
 def chart(run, path):
     """Horizontal bars on a log scale: ours and the best peer for each target operation."""
-    items = [(case, run.ours(case), run.best_peer(case)) for case in
-             CONVERSIONS + WIDTH_DOMAIN + ['BASE64Encode, random', 'BASE64Decode, random', 'URLEncode, random',
-                                           'URLDecode, random', 'CRConvert LF -> CR LF', 'CRConvert CR LF -> LF',
-                                           'KCCheck, ASCII', 'Shift_JIS -> EUC-JP, ASCII']]
+    cases = CONVERSIONS + WIDTH_DOMAIN + ['BASE64Encode, random', 'BASE64Decode, random', 'URLEncode, random',
+                                          'URLDecode, random', 'CRConvert LF -> CR LF', 'CRConvert CR LF -> LF',
+                                          'KCCheck, ASCII', 'Shift_JIS -> EUC-JP, ASCII']
+    if run.ours(DOC_CONVERSIONS[0]) is not None:
+        # The real documents, where the run has them: the operations the targets name.
+        cases = DOC_CONVERSIONS + ['KanjiToAscii, documents, full-width ASCII', 'AsciiToKanji, documents',
+                                   'KanaToKanji, documents, half-width kana', 'BASE64Encode, random',
+                                   'BASE64Decode, random', 'URLEncode, random', 'URLEncode, documents Shift_JIS',
+                                   'URLDecode, random', 'URLDecode, documents Shift_JIS',
+                                   'CRConvert LF -> CR LF, documents', 'CRConvert CR LF -> LF, documents']
+    items = [(case, run.ours(case), run.best_peer(case)) for case in cases]
     memcpy = run.limit('memcpy')
     left, bar, gap, width = 300, 11, 10, 560
     top = 50
