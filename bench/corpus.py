@@ -20,10 +20,11 @@ the same bytes, and the real documents come from Debian packages installed on th
   random, random-b64, random-pct
                                random bytes, their Base64 and their percent-encoded form.
   doc-sjis, doc-euc, doc-jis   real documents: the Japanese manual pages (troff requests and
-                               escapes stripped, each source line kept as a line) and the
-                               Japanese reference texts of the packages in DOCUMENTS, in an
-                               order shuffled by the seed, repeated from the start where the
-                               32 MiB file needs more than they hold; only the characters of
+                               escapes stripped, each source line kept as a line), the Japanese
+                               reference texts and the help pages (HTML tags stripped) of the
+                               packages in DOCUMENTS, in an order shuffled by the seed,
+                               repeated from the start where the 32 MiB file needs more than
+                               they hold (about 13.6 MB of Shift_JIS); only the characters of
                                the check below are kept, the others dropped.
   doc-crlf, doc-cr, doc-b64, doc-pct
                                the Shift_JIS documents with CR LF or CR breaks, in Base64 and
