@@ -48,11 +48,12 @@ makeup.tsv what the Japanese texts are made of (ASCII share, run and line length
 
 import argparse
 import base64
-import glob
+import fnmatch
 import gzip
 import html.parser
 import os
 import re
+import subprocess
 import random
 import sys
 import unicodedata
@@ -275,10 +276,16 @@ DOCUMENT_PACKAGES = sorted({package for package, _, _ in DOCUMENTS})
 
 
 def document_files():
-    """(path, kind) of every installed document, each file once, in a fixed order."""
+    """(path, kind) of every document the packages in DOCUMENTS installed, each file once, in a
+    fixed order. Only the packages' own files: other packages' Japanese pages would make the
+    corpus differ from machine to machine."""
     seen, files = set(), []
-    for _, pattern, kind in DOCUMENTS:
-        for path in sorted(glob.glob(pattern)):
+    for package, pattern, kind in DOCUMENTS:
+        try:
+            listed = subprocess.run(['dpkg-query', '-L', package], capture_output=True, text=True).stdout.split('\n')
+        except OSError:  # no dpkg here
+            listed = []
+        for path in sorted(p for p in listed if fnmatch.fnmatch(p, pattern)):
             real = os.path.realpath(path)
             if real not in seen and os.path.isfile(real):
                 seen.add(real)
