@@ -52,9 +52,9 @@ import fnmatch
 import gzip
 import html.parser
 import os
+import random
 import re
 import subprocess
-import random
 import sys
 import unicodedata
 import urllib.parse
@@ -258,7 +258,7 @@ def prefix_fitting(text, codec, size):
 
 # Real documents
 
-# Japanese texts that Debian packages ship: (package, file pattern, 'troff' or 'text').
+# Japanese texts that Debian packages ship: (package, file pattern, 'troff', 'html' or 'text').
 DOCUMENTS = [
     ('manpages-ja', '/usr/share/man/ja/man[1-9]/*.gz', 'troff'),
     ('manpages-ja-dev', '/usr/share/man/ja/man[1-9]/*.gz', 'troff'),
