@@ -61,9 +61,9 @@ PARTS = [
     ('ASCII runs', ('ascii_run',)),
     ('two-byte blocks', ('mixed_blocks', 'pair_blocks', 'sjis_blocks', 'ssse3_blocks', 'full_width_lookup')),
     ('katakana runs', ('kana_runs',)),
-    ('JIS shifts', ('jis_writer',)),
+    ('JIS shifts', ('jis_writer', 'jis_reader')),
     ('SIMD intrinsics', ('intrin.h',)),
-    ('work buffer, growth', ('work_buffer', 'stretch', 'system_heap', 'page_space')),
+    ('work buffer, growth', ('work_buffer', 'stretch', 'system_heap', 'page_space')),  # stretch.h, stretches.h
     ('C library (memcpy)', ('libc.so', 'ld-linux')),
     ('byte classes, units', ('bytes.h', 'encoding.h', 'byte_classes.h', 'width_tables')),
 ]
