@@ -5,7 +5,8 @@ usage: python3 bench/report.py RAW_DIR OUT_DIR
 
 RAW_DIR holds what bench/run.sh collected: zedbench.tsv (the DLL under Wine), peers.tsv (the
 native peers), tool_peers.tsv (Python and nkf), byte_bench-x86_64.json and byte_bench-i386.json
-(Google Benchmark, native), and about.txt (the machine and the commit). MB/s are 10^6 bytes of
+(Google Benchmark, native), makeup.tsv (what the Japanese texts are made of) and about.txt (the
+machine and the commit). MB/s are 10^6 bytes of
 input per second. The chart is written here as plain SVG; nothing beyond Python is needed.
 """
 
@@ -27,6 +28,10 @@ ASCII_PASS = ([f'{corpus.NAMES[s]} -> {corpus.NAMES[d]}, ASCII' for s, d, _, _ i
               ['KanjiToAscii, ASCII', 'KanaToKanji, ASCII', 'KCCheck, ASCII', 'KCCheckEx 000, ASCII'])
 CRCONVERT = [c[0] for c in corpus.cases() if c[1] == 'Zed_CRConvert']
 WIDTH_DOMAIN = ['KanaToKanji, half-width kana', 'KanjiToAscii, full-width ASCII', 'AsciiToKanji, ASCII']
+DOCUMENT_TWINS = {row[0]: row[5] for row in corpus.document_cases()}
+DOC_CONVERSIONS = [f'{corpus.NAMES[s]} -> {corpus.NAMES[d]}, documents' for s, d, _, _ in corpus.PAIRS]
+# A 64-byte call's cost in calls of REALBuildString, and the step allowed between 1 MiB and 32 MiB.
+SHORT_LIMIT, LINEAR_LIMIT = 1.5, 1.25
 
 
 def read_tsv(path):
@@ -92,6 +97,7 @@ class Run:
         self.native = {arch: read_gbench(os.path.join(raw, f'byte_bench-{arch}.json')) for arch in ('x86_64', 'i386')}
         about = os.path.join(raw, 'about.txt')
         self.about = open(about).read().strip() if os.path.exists(about) else ''
+        self.raw = raw
         sizes = [s for s, _ in corpus.SIZES if any(k[1] == s for k in self.calls)]
         self.large = LARGE if LARGE in sizes else (sizes[-1] if sizes else LARGE)
 
@@ -117,6 +123,18 @@ class Run:
     def limit(self, name, size=None):
         row = self.limits.get((name, size or self.large))
         return mbps(row) if row else None
+
+
+def busy_machine(about):
+    """A note when the load at the start was above a quarter of the cores, else ''."""
+    load = next((line.split()[1] for line in about.splitlines() if line.startswith('load:')), None)
+    cores = next((word for line in about.splitlines() if line.startswith('cpu:')
+                  for word, after in zip(line.split(), line.split()[1:]) if after.startswith('cores')), None)
+    try:
+        load, cores = float(load), int(cores)
+    except (TypeError, ValueError):
+        return ''
+    return f'load average {load:g} at the start on {cores} cores' if load > cores / 4 else ''
 
 
 def verdict(ok):
@@ -173,19 +191,110 @@ def short_strings(run):
         base = float(beside['median_s']) if beside else floor
         multiple = t / base if base else None
         rows.append((case, t * 1e9, 1 / t, None if base is None else base * 1e9, multiple,
-                     None if multiple is None else multiple <= 3))
+                     None if multiple is None else multiple <= SHORT_LIMIT))
     return floor, rows
 
 
 def linearity(run):
+    """Per case: MB/s at 1 MiB and 32 MiB, repeated and first call, each pair's ratio (the larger
+    over the smaller) and whether both ratios are within LINEAR_LIMIT."""
     rows = []
     for case in (c[0] for c in corpus.cases()):
         a, b = run.calls.get((case, MEDIUM)), run.calls.get((case, LARGE))
         if not a or not b or a['check'] not in OK_CHECKS or b['check'] not in OK_CHECKS:
             continue
-        per_a = float(a['median_s']) / int(a['in_bytes']) * 1e9
-        per_b = float(b['median_s']) / int(b['in_bytes']) * 1e9
-        rows.append((case, per_a, per_b, per_b / per_a, per_b / per_a <= 1.5))
+        ra, rb, fa, fb = mbps(a), mbps(b), first_mbps(a), first_mbps(b)
+        if not (ra and rb and fa and fb):
+            continue
+        step, first_step = max(ra, rb) / min(ra, rb), max(fa, fb) / min(fa, fb)
+        rows.append((case, ra, rb, step, fa, fb, first_step, step <= LINEAR_LIMIT and first_step <= LINEAR_LIMIT))
+    return rows
+
+
+def makeup_rows(raw):
+    rows, notes = [], []
+    path = os.path.join(raw, 'makeup.tsv')
+    if not os.path.exists(path):
+        return rows, notes
+    lines = open(path, encoding='utf-8').read().splitlines()
+    header = lines[0].split('\t')
+    for line in lines[1:]:
+        if line.startswith('#'):
+            notes.append(line.lstrip('# '))
+        elif line:
+            rows.append(dict(zip(header, line.split('\t'))))
+    return rows, notes
+
+
+def document_targets(run):
+    """Rows: (operation, ours MB/s, first call MB/s, what it is held to, the bound measured, target, met)."""
+    memcpy = run.limit('memcpy')
+    rows = []
+
+    def first(case):
+        row = run.calls.get((case, run.large))
+        return first_mbps(row) if row and row['check'] in OK_CHECKS else None
+
+    def add(case, target, ok, bound):
+        ours = run.ours(case)
+        rows.append((case, ours, first(case), bound if ours is not None else run.check(case), target,
+                     None if ours is None else ok(ours)))
+
+    for i, case in enumerate(DOC_CONVERSIONS):
+        floor = 2500 if i < 2 else 1500
+        name, peer = run.best_peer(case)
+        r = ratio(run.ours(case), peer)
+        add(case, f'>= {floor:,} MB/s and >= 4x best peer', lambda o, f=floor, r=r: o >= f and r is not None and r >= 4,
+            f'{fmt(run.ours(case))} MB/s; {fmt(r, 2)}x {name or "no peer"} ({fmt(peer)})')
+    for case in ('KanjiToAscii, documents, full-width ASCII', 'AsciiToKanji, documents',
+                 'KanaToKanji, documents, half-width kana'):
+        add(case, '>= 1,500 MB/s', lambda o: o >= 1500, f'{fmt(run.ours(case))} MB/s')
+    for case, peer_case, need in (('URLEncode, random', 'URLEncode, random', 10),
+                                  ('URLEncode, documents Shift_JIS', 'URLEncode, documents Shift_JIS', 10),
+                                  ('URLDecode, random', 'URLDecode, random', 3),
+                                  ('URLDecode, documents Shift_JIS', 'URLDecode, documents Shift_JIS', 3)):
+        _, peer = run.best_peer(peer_case, only='libcurl')
+        r = ratio(run.ours(case), peer)
+        add(case, f'>= {need}x libcurl', lambda o, r=r, n=need: r is not None and r >= n,
+            f'{fmt(r, 2)}x libcurl ({fmt(peer)})')
+    for case in [c for c in DOCUMENT_TWINS if c.startswith('CRConvert')]:
+        r = ratio(run.ours(case), memcpy)
+        add(case, '>= 0.40 memcpy', lambda o, r=r: r is not None and r >= 0.40, f'{fmt(r, 2)} memcpy ({fmt(memcpy)})')
+    for case in ('BASE64Encode, random', 'BASE64Decode, random', 'BASE64Encode, documents', 'BASE64Decode, documents'):
+        _, peer = run.best_peer(case, only='OpenSSL')
+        r = ratio(run.ours(case), peer)
+        add(case, '>= 2x OpenSSL EVP', lambda o, r=r: r is not None and r >= 2, f'{fmt(r, 2)}x OpenSSL ({fmt(peer)})')
+    _, shorts = short_strings(run)
+    if shorts:
+        worst = max(shorts, key=lambda r: r[4] or 0)
+        missed = sum(1 for r in shorts if r[5] is False)
+        rows.append((f'every 64-byte call ({len(shorts)} cases)', None, None,
+                     f'{missed} over; the worst {fmt(worst[4], 2)}x ({worst[0]})',
+                     f'<= {SHORT_LIMIT}x REALBuildString of 64 bytes', missed == 0))
+    # Detection stops at the first bytes that settle it, so its time does not grow with the size.
+    lin = [r for r in linearity(run) if not r[0].startswith('KCCheck')]
+    if lin:
+        worst = max(lin, key=lambda r: max(r[3], r[6]))
+        missed = sum(1 for r in lin if not r[7])
+        rows.append((f'1 MiB against 32 MiB ({len(lin)} cases, detection left out)', None, None,
+                     f'{missed} over; the worst {fmt(max(worst[3], worst[6]), 2)}x ({worst[0]})',
+                     f'MB/s within {LINEAR_LIMIT}x, repeated and first call', missed == 0))
+    return rows
+
+
+def side_by_side(run):
+    """Per document case: ours on the documents and on the generated twin, each beside memcpy."""
+    memcpy = run.limit('memcpy')
+    rows = []
+    for case, twin in DOCUMENT_TWINS.items():
+        if not any(k[0] == case for k in run.calls):
+            continue
+        real, gen = run.ours(case), run.ours(twin)
+        real_1m, gen_1m = run.ours(case, MEDIUM), run.ours(twin, MEDIUM)
+        peer, peer_mbps = run.best_peer(case)
+        rows.append((case, fmt(real_1m), fmt(real) if real is not None else run.check(case), fmt(ratio(real, memcpy), 2),
+                     twin, fmt(gen_1m), fmt(gen) if gen is not None else run.check(twin), fmt(ratio(gen, memcpy), 2),
+                     fmt(ratio(real, gen), 2), f'{fmt(peer_mbps)} ({peer})' if peer else '-'))
     return rows
 
 
@@ -200,6 +309,10 @@ def markdown(run):
     out += ['One run of `sh bench/run.sh`, written by `bench/report.py`; the raw figures are in `raw/`.', '']
     if run.about:
         out += ['```', run.about, '```', '']
+        busy = busy_machine(run.about)
+        if busy:
+            out += [f'**A busy machine: {busy}. These figures are for proportions, not for the targets; make '
+                    'them again on a quiet machine.**', '']
     out += [
         'Ours: `zedtext.dll` (32-bit MinGW build) called by `zedbench.exe` under Wine through the addresses it '
         'registered, as the host calls them, each result built by the host\'s "REALBuildString". Peers: native '
@@ -209,7 +322,40 @@ def markdown(run):
         'same call on the plain loops (built from the same sources, fast paths off) and, where the case names '
         'one, against the file Python\'s codecs made.', '']
 
-    out += [f'## Targets ({LABELS.get(run.large, run.large)} files)', '']
+    makeups, notes = makeup_rows(run.raw)
+    if makeups:
+        out += ['## The documents', '']
+        out += ['Real documents: the Japanese manual pages and reference texts of the Debian packages listed in '
+                '`bench/corpus.py` (DOCUMENTS), as installed here. Manual pages are stripped of their troff requests '
+                'and escapes, keeping each source line as a line (no filling), and the HTML pages of their tags; '
+                'then only tab, line feed, printable ASCII and the JIS X 0208 characters on which Python\'s codecs '
+                'agree with the plug-in\'s arithmetic are kept. The files are in an order shuffled by the seed, '
+                'and where a size needs more text than they hold they start again. ' + ' '.join(notes) + '.', '']
+        out += ['Measured on the Shift_JIS form. A run of ASCII counts its line breaks (a converter passes them as '
+                'any ASCII byte); runs are in characters, lines in bytes.', '']
+        out += [table(['text', 'size', 'ASCII bytes', 'mean ASCII run', 'mean two-byte run', 'two-byte runs',
+                       'half-width kana bytes', 'mean line'],
+                      [(m['text'], LABELS.get(m['size'], m['size']), f'{float(m["ascii_share"]):.0%}',
+                        m['ascii_run'], m['two_byte_run'], f'{int(m["two_byte_runs"]):,}',
+                        f'{float(m["kana_share"]):.0%}', m['line']) for m in makeups]), '']
+
+    doc_rows = document_targets(run)
+    if any(r[1] is not None for r in doc_rows):
+        out += [f'## Targets on the documents ({LABELS.get(run.large, run.large)} files)', '']
+        out += ['Each operation through the DLL under Wine on the real documents, the peers native in the same '
+                'run on the same files. "ours" is the median of repeated calls, "first call" the first call on '
+                'that file.', '']
+        out += [table(['operation', 'ours MB/s', 'first call MB/s', 'measured', 'target', 'result'],
+                      [(c, fmt(o), fmt(f), b, t, verdict(ok)) for c, o, f, b, t, ok in doc_rows]), '']
+        out += ['## Documents beside the generated text', '']
+        out += [f'MB/s through the DLL; "/ memcpy" is the share of memcpy in the same Wine process at '
+                f'{LABELS.get(run.large, run.large)} ({fmt(run.limit("memcpy"))} MB/s); "docs / generated" the '
+                'documents\' figure over the generated text\'s.', '']
+        out += [table(['documents', f'{LABELS[MEDIUM]}', f'{LABELS[LARGE]}', '/ memcpy', 'generated twin',
+                       f'{LABELS[MEDIUM]}', f'{LABELS[LARGE]}', '/ memcpy', 'docs / generated',
+                       'best peer on the documents'], side_by_side(run)), '']
+
+    out += [f'## Targets on the generated corpus, as before ({LABELS.get(run.large, run.large)} files)', '']
     rows = []
     for (target, case, ours, first, peer, peer_mbps, memcpy, r_peer, r_mem, needed, ok) in targets(run):
         rows.append((case, fmt(ours), fmt(first), peer or '-', fmt(peer_mbps), fmt(memcpy), fmt(r_peer, 2),
@@ -220,28 +366,32 @@ def markdown(run):
             'AsciiToKanji, which widens every ASCII byte, is held to the width target on ASCII text instead.', '']
 
     floor, rows = short_strings(run)
-    out += ['## Short strings (64 bytes)', '']
+    out += [f'## Short strings (64 bytes)', '']
     timed = ', '.join(f'{float(row["median_s"]) * 1e9:.1f} ns ({row["id"]})' for row in run.host)
     out += [f'One call of the host\'s "REALBuildString" for 64 bytes, timed at the start of the run and at its end: '
             f'{timed}. Its cost drifts with the state of the C runtime\'s heap, so it is timed again right before '
             'each case (the "REALBuildString" column), and each case is held to that. Target: a call of any '
-            'function on a 64-byte string costs at most three times one call of "REALBuildString".', '']
+            f'function on a 64-byte string costs at most {SHORT_LIMIT} times one call of "REALBuildString".', '']
     out += [table(['case', 'ns per call', 'calls/s', 'REALBuildString ns', 'x REALBuildString', 'result'],
                   [(c, fmt(ns, 1), fmt(cps), fmt(b, 1), fmt(m, 2), verdict(ok)) for c, ns, cps, b, m, ok in rows]), '']
 
     out += [f'## Linear growth ({LABELS[MEDIUM]} and {LABELS[LARGE]})', '']
-    out += ['Target: the cost per byte of the 32 MiB file within 1.5 times that of the 1 MiB file.', '']
+    out += [f'Target: MB/s at {LABELS[LARGE]} within {LINEAR_LIMIT} times MB/s at {LABELS[MEDIUM]}, either way, for '
+            'the repeated calls and for the first call.', '']
     limits = []
     for name in ('memcpy', 'REALBuildString'):
         a, b = run.limit(name, MEDIUM), run.limit(name, LARGE)
         if a and b:
-            limits.append(f'{name} {1e3 / a:.3f} and {1e3 / b:.3f} ns/byte, ratio {a / b:.2f}')
+            limits.append(f'{name} {fmt(a)} and {fmt(b)} MB/s, ratio {max(a, b) / min(a, b):.2f}')
     if limits:
         out += ['The same ratio for the limits in this process: ' + '; '.join(limits) + '. A 1 MiB file and its '
                 'result stay in the processor\'s caches, a 32 MiB call touches main memory; a case that runs near '
                 'memory speed shows the same step between the rungs.', '']
-    out += [table(['case', f'ns/byte {LABELS[MEDIUM]}', f'ns/byte {LABELS[LARGE]}', 'ratio', 'result'],
-                  [(c, fmt(a, 3), fmt(b, 3), fmt(r, 2), verdict(ok)) for c, a, b, r, ok in linearity(run)]), '']
+    out += [table(['case', f'{LABELS[MEDIUM]} MB/s', f'{LABELS[LARGE]} MB/s', 'ratio', f'first call {LABELS[MEDIUM]}',
+                   f'first call {LABELS[LARGE]}', 'ratio', 'result'],
+                  [(c, fmt(a), fmt(b), fmt(r, 2), fmt(fa), fmt(fb), fmt(fr, 2),
+                    'not held: stops early' if c.startswith('KCCheck') else verdict(ok))
+                   for c, a, b, r, fa, fb, fr, ok in linearity(run)]), '']
 
     sizes = [s for s, _ in corpus.SIZES]
     out += ['## Every case at every size', '']
@@ -301,10 +451,17 @@ def markdown(run):
 
 def chart(run, path):
     """Horizontal bars on a log scale: ours and the best peer for each target operation."""
-    items = [(case, run.ours(case), run.best_peer(case)) for case in
-             CONVERSIONS + WIDTH_DOMAIN + ['BASE64Encode, random', 'BASE64Decode, random', 'URLEncode, random',
-                                           'URLDecode, random', 'CRConvert LF -> CR LF', 'CRConvert CR LF -> LF',
-                                           'KCCheck, ASCII', 'Shift_JIS -> EUC-JP, ASCII']]
+    cases = CONVERSIONS + WIDTH_DOMAIN + ['BASE64Encode, random', 'BASE64Decode, random', 'URLEncode, random',
+                                          'URLDecode, random', 'CRConvert LF -> CR LF', 'CRConvert CR LF -> LF',
+                                          'KCCheck, ASCII', 'Shift_JIS -> EUC-JP, ASCII']
+    if run.ours(DOC_CONVERSIONS[0]) is not None:
+        # The real documents, where the run has them: the operations the targets name.
+        cases = DOC_CONVERSIONS + ['KanjiToAscii, documents, full-width ASCII', 'AsciiToKanji, documents',
+                                   'KanaToKanji, documents, half-width kana', 'BASE64Encode, random',
+                                   'BASE64Decode, random', 'URLEncode, random', 'URLEncode, documents Shift_JIS',
+                                   'URLDecode, random', 'URLDecode, documents Shift_JIS',
+                                   'CRConvert LF -> CR LF, documents', 'CRConvert CR LF -> LF, documents']
+    items = [(case, run.ours(case), run.best_peer(case)) for case in cases]
     memcpy = run.limit('memcpy')
     left, bar, gap, width = 300, 11, 10, 560
     top = 50

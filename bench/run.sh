@@ -7,7 +7,9 @@
 #   ZED_BENCH_CPU=N        the core every timed program is pinned to (default 1)
 #
 # Installs what is missing (with sudo when not root), as scripts/setup.sh does for the build:
-# the peers' libraries, nkf and Google Benchmark, for 32-bit x86 too where g++ -m32 can be had.
+# the peers' libraries, nkf and Google Benchmark, for 32-bit x86 too where g++ -m32 can be had,
+# and the Debian packages of Japanese documents the corpus is partly made of (bench/corpus.py
+# lists them in DOCUMENTS).
 set -eu
 case "${1-}" in
     -h | --help) echo "usage: [ZED_BENCH_SIZES=64,1M] [ZED_BENCH_CPU=N] sh bench/run.sh"; exit 0 ;;
@@ -22,7 +24,9 @@ raw=$work/raw
 mkdir -p "$raw"
 
 sh scripts/setup.sh
-packages="libssl-dev libcurl4-openssl-dev libicu-dev nkf libbenchmark-dev g++-multilib libbenchmark-dev:i386"
+# The documents' packages, and what they need beside them, as bench/corpus.py names them.
+documents=$(python3 -c 'import sys; sys.path.insert(0, "bench"); import corpus; print(" ".join(corpus.DOCUMENT_PACKAGES + corpus.DOCUMENT_HELPERS))')
+packages="libssl-dev libcurl4-openssl-dev libicu-dev nkf libbenchmark-dev $documents g++-multilib libbenchmark-dev:i386"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -35,7 +39,7 @@ if [ -n "$missing" ]; then
     # The 32-bit packages are a bonus: without them only the x86-64 native run is made.
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing ||
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
-            libssl-dev libcurl4-openssl-dev libicu-dev nkf libbenchmark-dev
+            libssl-dev libcurl4-openssl-dev libicu-dev nkf libbenchmark-dev $documents
 fi
 
 echo "== building the DLL and zedbench (win32)"
@@ -54,8 +58,8 @@ else
     echo "no 32-bit native build here (g++ -m32 or a 32-bit Google Benchmark is missing)"
 fi
 
-# The corpus is made again only when its generator changed.
-stamp=$(sha256sum bench/corpus.py | cut -d' ' -f1)
+# The corpus is made again only when its generator or the installed documents changed.
+stamp=$({ sha256sum bench/corpus.py; python3 bench/corpus.py --sources; } | sha256sum | cut -d' ' -f1)
 if [ "$(cat "$work/corpus/stamp" 2> /dev/null || true)" != "$stamp" ]; then
     echo "== writing the corpus"
     rm -rf "$work/corpus"
@@ -74,6 +78,7 @@ command -v taskset > /dev/null && pin="taskset -c $cpu"
     echo "dll:      $(i686-w64-mingw32-g++-posix --version | head -1), CMake Release"
     echo "native:   $(g++ --version | head -1), Release; 32-bit native run: $m32"
     echo "sizes:    $sizes"
+    echo "docs:     $(for p in $documents; do dpkg-query -W -f='${Package} ${Version}  ' "$p" 2> /dev/null; done)"
 } > "$raw/about.txt"
 cat "$raw/about.txt"
 
@@ -101,6 +106,7 @@ done
 
 echo "== report"
 rm -rf bench/results/raw && mkdir -p bench/results/raw
+cp "$work/corpus/makeup.tsv" "$raw"/
 cp "$raw"/about.txt "$raw"/*.tsv bench/results/raw/
 cp "$raw"/*.json bench/results/raw/ 2> /dev/null || true
 python3 bench/report.py bench/results/raw bench/results

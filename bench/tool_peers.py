@@ -62,7 +62,9 @@ def as_process(command, path, samples):
 def jobs():
     """(case id, peer name, input kind, ('py', function) or ('nkf', arguments))."""
     rows = []
-    for text, label, codecs in (('ja', 'Japanese', PY_CODECS), ('hk', 'half-width kana', PY_CODECS_HK)):
+    texts = [('ja', 'Japanese', PY_CODECS), ('hk', 'half-width kana', PY_CODECS_HK),
+             ('doc', 'documents', PY_CODECS), ('dochk', 'documents, half-width kana', PY_CODECS_HK)]
+    for text, label, codecs in texts:
         for src, dst, _, _ in corpus.PAIRS:
             case = f'{corpus.NAMES[src]} -> {corpus.NAMES[dst]}, {label}'
             s, d = codecs[src], codecs[dst]
@@ -82,6 +84,14 @@ def jobs():
         if dst != 'lf':
             rows.append((case, 'Python bytes.replace', 'ja-sjis', ('py', lambda b, z=dst_break: b.replace(b'\n', z))))
         rows.append((case, 'nkf', 'ja-sjis', ('nkf', ['-x', '-m0', '-S', '-s', nkf_flag])))
+    for src, src_name, src_break, _ in BREAKS[1:]:
+        for dst, dst_name, dst_break, nkf_flag in BREAKS:
+            if (src, dst) in (('lf', 'crlf'), ('lf', 'cr'), ('lf', 'lf'), ('crlf', 'lf'), ('crlf', 'cr')):
+                case, kind = f'CRConvert {src_name} -> {dst_name}, documents', 'doc-sjis' if src == 'lf' else 'doc-crlf'
+                if src != dst:
+                    rows.append((case, 'Python bytes.replace', kind,
+                                 ('py', lambda b, a=src_break, z=dst_break: b.replace(a, z))))
+                rows.append((case, 'nkf', kind, ('nkf', ['-x', '-m0', '-S', '-s', nkf_flag])))
     narrow = {ord(corpus.widened(chr(c))): chr(c) for c in range(0x20, 0x7F) if corpus.widened(chr(c)) != chr(c)}
     rows += [
         ('AsciiToKanji, ASCII', 'Python str.translate', 'en-lf',
@@ -91,6 +101,10 @@ def jobs():
         ('KanjiToAscii, full-width ASCII', 'nkf', 'en-wide', ('nkf', ['-x', '-m0', '-S', '-s', '-Z1'])),
         # nkf widens half-width katakana unless told -x.
         ('KanaToKanji, half-width kana', 'nkf', 'hk-sjis', ('nkf', ['-m0', '-S', '-s'])),
+        ('KanjiToAscii, documents, full-width ASCII', 'Python str.translate', 'docwide-sjis',
+         ('py', lambda b: b.decode('shift_jis').translate(narrow).encode('shift_jis'))),
+        ('KanjiToAscii, documents, full-width ASCII', 'nkf', 'docwide-sjis', ('nkf', ['-x', '-m0', '-S', '-s', '-Z1'])),
+        ('KanaToKanji, documents, half-width kana', 'nkf', 'dochk-sjis', ('nkf', ['-m0', '-S', '-s'])),
     ]
     return rows
 
