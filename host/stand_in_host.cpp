@@ -165,6 +165,21 @@ void FreeStringBlock(void* string) {
   std::free(block);
 }
 
+// Paths pass as UTF-8 here and as UTF-16 to Windows, so a folder of any name works.
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
 size_t PageSize() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -218,7 +233,7 @@ StandInHost::~StandInHost() {
 }
 
 bool StandInHost::Load(const std::string& dll_path, std::string* error) {
-  HMODULE module = LoadLibraryA(dll_path.c_str());
+  HMODULE module = LoadLibraryW(Wide(dll_path).c_str());
   if (module == nullptr) {
     if (error) *error = "cannot load " + dll_path + " (error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -481,12 +496,18 @@ uint32_t CallWithStack(const void* function, const uint32_t* words, uint32_t cou
 }
 
 std::string DefaultPluginPath() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string dir(path, n);
-  const size_t slash = dir.find_last_of("\\/");
-  dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
-  return dir + "zedtext.dll";
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of(L"\\/");
+  path = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  return Utf8(path + L"zedtext.dll");
 }
 
 }  // namespace zed::host

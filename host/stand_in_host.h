@@ -127,7 +127,7 @@ class StandInHost {
   std::atomic<bool> log_strings_{true};
 };
 
-// Loads the DLL next to the running program.
+// The zedtext.dll beside the running program, in UTF-8, whatever characters its folder holds.
 std::string DefaultPluginPath();
 
 // How far below a 16-byte boundary the stack pointer is when the host calls into the plug-in

@@ -207,17 +207,11 @@ int RunSingle(StandInHost& host, const Method& method, const std::vector<int32_t
   return ok ? 0 : Fail("cannot write standard output: " + std::string(std::strerror(errno)));
 }
 
-// Loads the DLL through the stand-in host, which takes an ANSI path: a name outside ASCII is
-// passed as its short (8.3) form, and a Windows error code comes back in words.
+// Loads the DLL through the stand-in host (UTF-8 paths of any name); a Windows error code comes
+// back in words.
 bool LoadPlugin(StandInHost& host, const std::string& plugin, std::string& error) {
   if (!Exists(plugin)) return error = "cannot load " + plugin + ": " + LastError(), false;
-  std::string path = plugin;
-  if (std::any_of(plugin.begin(), plugin.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-    wchar_t short_path[MAX_PATH * 4];
-    const DWORD n = GetShortPathNameW(Wide(plugin).c_str(), short_path, MAX_PATH * 4);
-    if (n != 0 && n < MAX_PATH * 4) path = Utf8(std::wstring_view(short_path, n));
-  }
-  if (host.Load(path, &error)) return true;
+  if (host.Load(plugin, &error)) return true;
   const size_t code = error.rfind("(error ");
   if (code != std::string::npos)
     error = "cannot load " + plugin + ": " + ErrorText(std::strtoul(error.c_str() + code + 7, nullptr, 10));

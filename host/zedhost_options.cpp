@@ -100,15 +100,6 @@ const OptionSpec* FindLetter(char letter) {
 
 }  // namespace
 
-std::string PluginBesideProgram() {
-  wchar_t path[MAX_PATH * 4];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  std::wstring dir(path, n < MAX_PATH * 4 ? n : 0);
-  const size_t slash = dir.find_last_of(L"\\/");
-  dir = slash == std::wstring::npos ? std::wstring() : dir.substr(0, slash + 1);
-  return Utf8(dir) + "zedtext.dll";
-}
-
 std::string UsageText() {
   std::string text = kCommands;
   text += "\noptions:\n";

@@ -8,11 +8,8 @@
 
 namespace zedhost {
 
-// The zedtext.dll beside zedhost.exe, whatever characters its folder's name holds (UTF-8).
-std::string PluginBesideProgram();
-
 struct Options {
-  std::string plugin = PluginBesideProgram();
+  std::string plugin = zed::host::DefaultPluginPath();  // beside zedhost.exe, in UTF-8
   std::string in_path, out_path, out_dir;
   bool in_place = false;
   bool json = false;

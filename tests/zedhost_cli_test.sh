@@ -250,8 +250,9 @@ while IFS='|' read -r file bytes want; do
     [ -z "$file" ] && continue
     file=${file%% *} bytes=${bytes%% *}
     printf "$bytes" > "$work/s/$file"
-    zedhost guess "$work/s/$file" > "$work/line" 2> "$work/err"
-    check "guess $file: $want" sh -c "grep -q -- '$want' '$work/line'"
+    # Not from the rows on standard input: a program under Wine may read what it is given there.
+    zedhost guess "$work/s/$file" < /dev/null > "$work/line" 2> "$work/err"
+    check "guess $file: $want (got: $(cat "$work/line" "$work/err"))" sh -c "grep -q -- '$want' '$work/line'"
 done <<'ROWS'
 utf8.txt   |\346\227\245\346\234\254\n           |: UTF-8 (LF) unreadable (the plug-in reads Shift_JIS, JIS and EUC-JP only
 bom.txt    |\357\273\277abc\r\n                  |: UTF-8 with a byte-order mark (CRLF) unreadable
