@@ -114,7 +114,7 @@ bool ReadPlain(ByteView in, WorkBuffer& out) {
 }
 
 // The units up to the next growth of the work buffer written as one stretch, runs of pairs
-// eight at a time, of kana sixteen at a time, short ASCII runs with one 16-byte compare and long
+// eight at a time, of kana sixteen at a time, ASCII runs under 64 bytes in 16-byte blocks and long
 // ones copied straight from the input; every other unit as the plain loop reads it. The loop of
 // RunStretches (stretches.h) written out: with the step as a lambda, as the other twins have it,
 // the readers ran 1-2% more instructions.
@@ -151,7 +151,7 @@ ZED_SSE2 bool ReadSse2(ByteView in, WorkBuffer& out) {
         if (run == max_units || !HasBytes(in, i, 1)) continue;
       } else if (mode == JisMode::kAscii && ascii.Passes(in[i])) {
         // Nor is a byte that passes here.
-        const size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+        const size_t run = ascii.CopyRun(in.subspan(i), w, UnitsFrom(w, last, 1));
         if (run != 0) {
           i += run;
           w += run;
