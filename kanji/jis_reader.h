@@ -162,6 +162,16 @@ ZED_SSE2 bool ReadSse2(ByteView in, WorkBuffer& out) {
           break;
         }
       }
+      // Where a run stops, a shift mostly follows, and mostly one of the two that Python's
+      // codecs and mail programs write: those are told by the two bytes after ESC at once.
+      if (in[i] == kEsc && HasBytes(in, i, 3)) {
+        const unsigned after_esc = in[i + 1] | unsigned{in[i + 2]} << 8;
+        if (after_esc == (0x28 | 0x42 << 8) || after_esc == (0x24 | 0x42 << 8)) {  // ( B, $ B
+          mode = after_esc == (0x28 | 0x42 << 8) ? JisMode::kAscii : JisMode::kX0208;
+          i += 3;
+          continue;
+        }
+      }
       StretchOut stretch_out(w);
       ReadUnit<Target>(in, i, mode, stretch_out);
     }

@@ -68,8 +68,16 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
   const auto step = [in](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
     uint32_t carry = 0;
     while (last - w >= kBlockLead && HasBytes(in, i, kReads)) {
-      const uint32_t high_bytes = simd::Bits(simd::Load(in.data() + i));
-      if ((high_bytes | carry) == 0 && AsciiRunAt(in, i)) break;  // copied whole as a run
+      const __m128i v = simd::Load(in.data() + i);
+      if ((simd::Bits(v) | carry) == 0) {
+        // ASCII at a unit's start: a long run is copied whole, a shorter one block by block as
+        // it is, which is what the block would store.
+        if (AsciiRunAt(in, i)) break;
+        simd::Store(v, w);
+        i += 16;
+        w += 16;
+        continue;
+      }
       const mixed_blocks::Done done = kBlock(in.data() + i, carry, w);
       i += done.length;
       w += done.length;
