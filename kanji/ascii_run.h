@@ -46,18 +46,28 @@ class AsciiScanner {
     return k;
   }
 
-  // For a run inside a batch of units: when the run at the start of `in` is shorter than 16
-  // bytes, copies it to `out`, at most `max` bytes of it, and returns how many it copied. It
-  // stores 16 bytes whatever the run's length, so `out` must have room for them. 0 when the
-  // run is 16 bytes or longer or fewer than 16 bytes are left in `in`: the caller copies the
-  // run with CopyAsciiRun.
-  ZED_SSE2 size_t CopyShortRun(ByteView in, uint8_t* out, size_t max) const {
-    if (in.size() < 16) return 0;
-    const __m128i v = simd::Load(in.data());
-    simd::Store(v, out);
-    const unsigned stops = StopMask(v);
-    if (stops == 0) return 0;
-    return std::min(static_cast<size_t>(__builtin_ctz(stops)), max);
+  // The runs shorter than this stay in a stretch of units (CopyRun); the longer ones leave it
+  // for CopyAsciiRun, which copies them straight from the input. Leaving and coming back costs
+  // about what the blocks of a run of this length do.
+  static constexpr size_t kStretchRunBytes = 64;
+
+  // For a run inside a stretch of units: when the run at the start of `in` is shorter than
+  // kStretchRunBytes, copies it to `out`, at most `max` bytes of it (max >= 1), and returns how
+  // many it copied. It stores whole blocks of 16 bytes, each beginning within the first `max`
+  // bytes of `out`, so `out` must have room for max + 15 bytes. 0 when the run is
+  // kStretchRunBytes or longer or fewer than 16 bytes are left in `in`: the caller copies the
+  // run with CopyAsciiRun. When fewer than 16 bytes are left after a part of the run, that part
+  // is copied and the rest is left to the caller.
+  ZED_SSE2 size_t CopyRun(ByteView in, uint8_t* out, size_t max) const {
+    size_t k = 0;
+    for (; k < kStretchRunBytes && in.size() - k >= 16; k += 16) {
+      if (k >= max) return max;
+      const __m128i v = simd::Load(in.data() + k);
+      simd::Store(v, out + k);
+      const unsigned stops = StopMask(v);
+      if (stops != 0) return std::min(k + static_cast<size_t>(__builtin_ctz(stops)), max);
+    }
+    return k == kStretchRunBytes ? 0 : std::min(k, max);
   }
 
  private:

@@ -114,7 +114,7 @@ bool ReadPlain(ByteView in, WorkBuffer& out) {
 }
 
 // The units up to the next growth of the work buffer written as one stretch, runs of pairs
-// eight at a time, of kana sixteen at a time, short ASCII runs with one 16-byte compare and long
+// eight at a time, of kana sixteen at a time, ASCII runs under 64 bytes in 16-byte blocks and long
 // ones copied straight from the input; every other unit as the plain loop reads it. The loop of
 // RunStretches (stretches.h) written out: with the step as a lambda, as the other twins have it,
 // the readers ran 1-2% more instructions.
@@ -151,7 +151,7 @@ ZED_SSE2 bool ReadSse2(ByteView in, WorkBuffer& out) {
         if (run == max_units || !HasBytes(in, i, 1)) continue;
       } else if (mode == JisMode::kAscii && ascii.Passes(in[i])) {
         // Nor is a byte that passes here.
-        const size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+        const size_t run = ascii.CopyRun(in.subspan(i), w, UnitsFrom(w, last, 1));
         if (run != 0) {
           i += run;
           w += run;
@@ -160,6 +160,16 @@ ZED_SSE2 bool ReadSse2(ByteView in, WorkBuffer& out) {
         if (HasBytes(in, i, 16)) {
           long_ascii_run = true;
           break;
+        }
+      }
+      // Where a run stops, a shift mostly follows, and mostly one of the two that Python's
+      // codecs and mail programs write: those are told by the two bytes after ESC at once.
+      if (in[i] == kEsc && HasBytes(in, i, 3)) {
+        const unsigned after_esc = in[i + 1] | unsigned{in[i + 2]} << 8;
+        if (after_esc == (0x28 | 0x42 << 8) || after_esc == (0x24 | 0x42 << 8)) {  // ( B, $ B
+          mode = after_esc == (0x28 | 0x42 << 8) ? JisMode::kAscii : JisMode::kX0208;
+          i += 3;
+          continue;
         }
       }
       StretchOut stretch_out(w);

@@ -169,8 +169,8 @@ bool WritePlain(ByteView in, WorkBuffer& out) {
 }
 
 // The units up to the next growth of the work buffer written as one stretch, runs of pairs
-// eight at a time, of kana sixteen (or eight) at a time, short ASCII runs with one 16-byte
-// compare and long ones copied straight from the input; every other unit as the plain loop
+// eight at a time, of kana sixteen (or eight) at a time, ASCII runs under 64 bytes in 16-byte
+// blocks and long ones copied straight from the input; every other unit as the plain loop
 // writes it.
 template <class Source>
 ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
@@ -199,9 +199,9 @@ ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
       // As for pairs, the first byte's unit writes the shift when it is needed.
       const uint8_t* const unit_start = w;
       w = ShiftTo(JisMode::kAscii, mode, w);
-      size_t run = ascii.CopyShortRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+      size_t run = ascii.CopyRun(in.subspan(i), w, UnitsFrom(w, last, 1));
       if (run == 0) {
-        // 16 bytes or more. Without a shift in front they need not pass through the stack.
+        // 64 bytes or more. Without a shift in front they need not pass through the stack.
         if (w == unit_start) return Next::kLongAsciiRun;
         *w = b;
         run = 1;

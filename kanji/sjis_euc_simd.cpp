@@ -1,4 +1,4 @@
-// Shift_JIS <-> EUC-JP, fast: long ASCII runs copied whole, everything else in stretches of
+// Shift_JIS <-> EUC-JP, fast: ASCII runs of 64 bytes or more copied whole, everything else in stretches of
 // 16-byte blocks that mix ASCII and pairs (mixed_blocks.h), runs of half-width katakana up to
 // a load at a time, the other units that change length and the last bytes of the input one
 // at a time, as the plain loops take them.
@@ -38,9 +38,15 @@ ZED_SSE2 inline Step EucKanaRun(const uint8_t* in, uint8_t* w) {
 constexpr ptrdiff_t kBlockLead = 15;
 constexpr ptrdiff_t kRunLead = 30;
 
-// True when the 16 bytes at `i` are there and all ASCII: the start of a run worth copying whole.
-ZED_SSE2 inline bool AsciiBlockAt(ByteView in, size_t i) {
-  return HasBytes(in, i, 16) && simd::Bits(simd::Load(in.data() + i)) == 0;
+// True when the 64 bytes at `i` are there and all ASCII: the start of a run worth copying
+// whole. A shorter run stays in the blocks, which pass ASCII 16 bytes at a time anyway: leaving
+// them for the run copy and coming back cost more than its blocks.
+ZED_SSE2 inline bool AsciiRunAt(ByteView in, size_t i) {
+  if (!HasBytes(in, i, 64)) return false;
+  const uint8_t* const at = in.data() + i;
+  const __m128i high = _mm_or_si128(_mm_or_si128(simd::Load(at), simd::Load(at + 16)),
+                                    _mm_or_si128(simd::Load(at + 32), simd::Load(at + 48)));
+  return simd::Bits(high) == 0;
 }
 
 using Block = mixed_blocks::Done (*)(const uint8_t* in, uint32_t carry, uint8_t* out);
@@ -62,8 +68,16 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
   const auto step = [in](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
     uint32_t carry = 0;
     while (last - w >= kBlockLead && HasBytes(in, i, kReads)) {
-      const uint32_t high_bytes = simd::Bits(simd::Load(in.data() + i));
-      if ((high_bytes | carry) == 0) break;  // ASCII at a unit's start: copied whole as a run
+      const __m128i v = simd::Load(in.data() + i);
+      if ((simd::Bits(v) | carry) == 0) {
+        // ASCII at a unit's start: a long run is copied whole, a shorter one block by block as
+        // it is, which is what the block would store.
+        if (AsciiRunAt(in, i)) break;
+        simd::Store(v, w);
+        i += 16;
+        w += 16;
+        continue;
+      }
       const mixed_blocks::Done done = kBlock(in.data() + i, carry, w);
       i += done.length;
       w += done.length;
@@ -75,7 +89,7 @@ ZED_SSE2 bool Convert(ByteView in, WorkBuffer& out) {
       --w;
     }
     if (i == in.size() || w > last) return Next::kUnits;
-    if (AsciiBlockAt(in, i)) return Next::kLongAsciiRun;
+    if (AsciiRunAt(in, i)) return Next::kLongAsciiRun;
     if (last - w >= kRunLead && HasBytes(in, i, 16)) {
       const Step run = kRun(in.data() + i, w);
       if (run.read != 0) {

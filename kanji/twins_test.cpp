@@ -264,6 +264,37 @@ TEST(KanjiTwins, JisModeChangesAtEveryPlaceInABlock) {
   }
 }
 
+TEST(KanjiTwins, AsciiRunsAroundTheStretchLimit) {
+  // ASCII runs of 12 to 70 bytes between runs of another kind: runs under 64 bytes stay in the
+  // stretch of units (in 16-byte blocks), longer ones leave it for the copy from the input, and
+  // the 16-byte blocks of a run end at every place against the 64-byte limit, the end of the
+  // stretch and the growth steps (about 3000 bytes each), with each resize failing in turn.
+  using testing::Unit;
+  const Unit::Kind others[] = {Unit::kX0208, Unit::kKana, Unit::kX0212};
+  for (Unit::Kind other : others) {
+    for (int a = 12; a <= 70; ++a) {
+      for (int b : {1, 2, 9}) {
+        std::vector<Unit> units;
+        for (int round = 0; units.size() < 1500; ++round) {
+          for (const Unit& u : RunOf(Unit::kAscii, a + round % 3)) units.push_back(u);
+          for (const Unit& u : RunOf(other, b)) units.push_back(u);
+        }
+        const testing::Parallel text = testing::Render(units);
+        const std::string what = "ASCII runs of " + std::to_string(a) + " and others of " + std::to_string(b);
+        for (const Named& c : ConverterNameTable) {
+          const bool from_sjis = c.fn == SjisToEuc || c.fn == SjisToJis;
+          const bool from_euc = c.fn == EucToSjis || c.fn == EucToJis;
+          const std::string& input = from_sjis ? text.sjis : from_euc ? text.euc : text.jis;
+          const size_t offset = static_cast<size_t>(a * 3 + b) % 64;
+          const uint32_t fail_at = static_cast<uint32_t>(a + b) % 5;  // 0: none
+          if (!FastMatchesPlain(c, input, offset, 0, what)) return;
+          if (fail_at != 0 && !FastMatchesPlain(c, input, offset, fail_at, what)) return;
+        }
+      }
+    }
+  }
+}
+
 TEST(KanjiTwins, JisShiftsCutShortAtEveryPlace) {
   // Each shift and each broken one, after text of each mode and 0 to 33 bytes of it, cut at
   // every length: the end of the input falls inside the shift at every place in a block.
