@@ -4,6 +4,9 @@
 # checked against separate calls of the DLL, batch conversion into a folder or in place, and a
 # clear message with a non-zero exit for every kind of bad use, with nothing half-written.
 set -u
+# Wine maps Unix file names through the locale: the Japanese names below need a UTF-8 one, which
+# a machine set up with nothing (CI's, a fresh Debian) may not have chosen.
+export LC_ALL=C.UTF-8
 run=$(realpath "$1")
 prefix=$(realpath -m "$2")
 bin=$(realpath "$3")
