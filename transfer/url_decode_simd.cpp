@@ -18,11 +18,11 @@ namespace zed {
 namespace {
 
 // HexDigitValue worked out as the blocks below work it out, sixteen bytes at a time: the same
-// subtraction from "0", then 7 more for "A"-"Z" and 39 more for "a"-"z", all modulo 256.
+// subtraction from "0", then, for a letter (c | 0x20 in "a"-"z"), 7 more, and 32 more for a
+// lower-case one (c & 0x20): 7 for "A"-"Z", 39 for "a"-"z", all modulo 256.
 constexpr uint8_t HexDigitValueWithoutBranches(uint8_t c) {
-  const unsigned upper = static_cast<uint8_t>(c - 0x41) < 26;
-  const unsigned lower = static_cast<uint8_t>(c - 0x61) < 26;
-  return static_cast<uint8_t>(c - 48 - 7 * upper - 39 * lower);
+  const bool letter = static_cast<uint8_t>((c | 0x20) - 0x61) < 26;
+  return static_cast<uint8_t>(c - 48 - (letter ? (c & 0x20) | 7 : 0));
 }
 constexpr bool SameAsHexDigitValue() {
   for (unsigned c = 0; c < 256; ++c) {
@@ -34,9 +34,10 @@ constexpr bool SameAsHexDigitValue() {
 static_assert(SameAsHexDigitValue());
 
 ZED_SSE2 inline __m128i HexDigitValues(__m128i c) {
-  __m128i v = _mm_sub_epi8(c, simd::All('0'));
-  v = _mm_sub_epi8(v, _mm_and_si128(simd::InRange(c, 'A', 'Z'), simd::All(7)));
-  return _mm_sub_epi8(v, _mm_and_si128(simd::InRange(c, 'a', 'z'), simd::All(39)));
+  const __m128i case_bit = simd::All(0x20);
+  const __m128i letters = simd::InRange(_mm_or_si128(c, case_bit), 'a', 'z');
+  const __m128i more = _mm_and_si128(letters, _mm_or_si128(_mm_and_si128(c, case_bit), simd::All(7)));
+  return _mm_sub_epi8(_mm_sub_epi8(c, simd::All('0')), more);
 }
 // Byte k of the result is the byte of an escape whose "%" is at k: from the characters at k + 1
 // and k + 2, which `first` and `second` hold at k.
@@ -163,7 +164,8 @@ ZED_SSSE3 Decoded DecodeBlocksSsse3(const uint8_t* from, size_t size, uint32_t u
     const unsigned keep = ~(percents << 1 | percents << 2) & 0xFFFF;
     w += StoreKept(v, keep & 0xFF, to + w);
     w += StoreKept(_mm_srli_si128(v, 8), keep >> 8, to + w);
-    i += 16 + (percents >> 14 & 1) + 2 * (percents >> 15 & 1);
+    // An escape at 14 takes one byte past the block, one at 15 two (never both: they are apart).
+    i += 16 + (percents >> 14);
   }
   return {i, w};
 }

@@ -140,6 +140,19 @@ TEST(UrlSimd, RunsOfEscapesAcrossEveryGrowthStep) {
   }
 }
 
+TEST(UrlSimd, EncodingBlocksOfEverySizeAcrossEveryGrowthStep) {
+  // A block of sixteen writes 16 to 48 bytes, by how many of its bytes are escaped, and is taken
+  // whole only where its last unit still starts before the next growth step: blocks of each size,
+  // ending in a safe or an escaped byte, meet each place before a step.
+  std::string blocks;
+  for (size_t escaped = 0; escaped <= 16; ++escaped)
+    for (const bool last_escaped : {false, true}) {
+      const std::string spaces(escaped, ' '), safe(16 - escaped, 'a');
+      blocks += last_escaped ? safe + spaces : spaces + safe;
+    }
+  for (size_t pad = 0; pad < 48; ++pad) ExpectTwins(UrlEncode, std::string(pad, 'a') + blocks + blocks, 4);
+}
+
 TEST(UrlSimd, DecodingBlocksOfEscapesAtEveryPlace) {
   // Escapes three bytes apart fill whole blocks: each shift puts them, and an escape whose digits
   // lie past the block (at 14 or 15), at every place; a "%" inside an escape ("%%41"), a lone
