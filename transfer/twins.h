@@ -23,5 +23,6 @@ bool UrlEncodeSsse3(ByteView in, WorkBuffer& out);
 
 bool UrlDecodePlain(ByteView in, WorkBuffer& out);
 bool UrlDecodeSse2(ByteView in, WorkBuffer& out);
+bool UrlDecodeSsse3(ByteView in, WorkBuffer& out);
 
 }  // namespace zed

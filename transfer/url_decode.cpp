@@ -26,8 +26,8 @@ bool UrlDecodePlain(ByteView in, WorkBuffer& out) {
 
 bool UrlDecode(ByteView in, WorkBuffer& out) {
   switch (Simd()) {
-    case SimdLevel::kAvx2:   // no twin of its own: the one below
-    case SimdLevel::kSsse3:  // likewise
+    case SimdLevel::kAvx2:  // no twin of its own: the one below
+    case SimdLevel::kSsse3: return UrlDecodeSsse3(in, out);
     case SimdLevel::kSse2: return UrlDecodeSse2(in, out);
     case SimdLevel::kPlain: break;
   }

@@ -140,5 +140,47 @@ TEST(UrlSimd, RunsOfEscapesAcrossEveryGrowthStep) {
   }
 }
 
+TEST(UrlSimd, EncodingBlocksOfEverySizeAcrossEveryGrowthStep) {
+  // A block of sixteen writes 16 to 48 bytes, by how many of its bytes are escaped, and is taken
+  // whole only where its last unit still starts before the next growth step: blocks of each size,
+  // ending in a safe or an escaped byte, meet each place before a step.
+  std::string blocks;
+  for (size_t escaped = 0; escaped <= 16; ++escaped)
+    for (const bool last_escaped : {false, true}) {
+      const std::string spaces(escaped, ' '), safe(16 - escaped, 'a');
+      blocks += last_escaped ? safe + spaces : spaces + safe;
+    }
+  for (size_t pad = 0; pad < 48; ++pad) ExpectTwins(UrlEncode, std::string(pad, 'a') + blocks + blocks, 4);
+}
+
+TEST(UrlSimd, DecodingBlocksOfEscapesAtEveryPlace) {
+  // Escapes three bytes apart fill whole blocks: each shift puts them, and an escape whose digits
+  // lie past the block (at 14 or 15), at every place; a "%" inside an escape ("%%41"), a lone
+  // "%" and plain bytes then break the pattern at each place, in the block and the next.
+  const std::string escapes = Encoded(std::string(60, '\xE3'));
+  for (size_t shift = 0; shift < 18; ++shift) {
+    for (size_t at = 0; at < 50; at += 1) {
+      for (const char* breaker : {"%%41", "%", "a", "%4%41", "%%%", "%%"}) {
+        std::string text = std::string(shift, 'a') + escapes;
+        text.insert(shift + at, breaker);
+        ExpectTwins(UrlDecode, text, 2);
+      }
+    }
+    ExpectTwins(UrlDecode, std::string(shift, 'a') + escapes, 8);
+    ExpectTwins(UrlDecode, std::string(shift, 'a') + escapes + "%4", 8);
+  }
+}
+
+TEST(UrlSimd, DecodingRunsOfEscapesAcrossEveryGrowthStep) {
+  // A block of escapes writes five or six bytes: its end and its digits past the block land on
+  // each side of the 1024-byte steps in turn.
+  std::mt19937 rng(4);
+  const std::string escapes = Encoded(RandomBytes(rng, 2000));
+  for (size_t pad = 0; pad < 48; ++pad) {
+    ExpectTwins(UrlDecode, std::string(pad, 'a') + escapes, 4);
+    ExpectTwins(UrlDecode, std::string(pad, 'a') + escapes + std::string(700, 'a'), 4);
+  }
+}
+
 }  // namespace
 }  // namespace zed
