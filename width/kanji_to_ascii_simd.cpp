@@ -85,15 +85,16 @@ constexpr ByteRows MakeAsciiAfter81Table() {
     rows[t >> 4][t & 15] = AsciiOfFullWidth(0x81, static_cast<uint8_t>(t));
   return rows;
 }
-alignas(16) constexpr ByteRows AsciiAfter81Table = MakeAsciiAfter81Table();
+constexpr ByteRows AsciiAfter81Rows = MakeAsciiAfter81Table();
 constexpr bool TrailsLieInRowsFourToNine(const ByteRows& rows) {
   for (unsigned h = 0; h < 16; ++h)
     for (unsigned l = 0; l < 16; ++l)
       if (rows[h][l] != 0 && (h < 4 || h > 9)) return false;
   return true;
 }
-static_assert(TrailsLieInRowsFourToNine(AsciiAfter81Table));
-static_assert(AsciiAfter81Table[0x4][0x0] == ' ' && AsciiAfter81Table[0x9][0x7] == '@');
+static_assert(TrailsLieInRowsFourToNine(AsciiAfter81Rows));
+static_assert(AsciiAfter81Rows[0x4][0x0] == ' ' && AsciiAfter81Rows[0x9][0x7] == '@');
+constexpr RowChain<0x4, 0x9> AsciiAfter81Table = ChainOf<0x4, 0x9>(AsciiAfter81Rows);
 
 // After the lead 0x82 the table holds the digits and letters in three runs of trails: 0x4F-0x58
 // and 0x60-0x79 are '0'-'9' and 'A'-'Z' at trail - 0x1F, 0x81-0x9A are 'a'-'z' at trail - 0x20.
@@ -123,7 +124,7 @@ ZED_SSE2 inline __m128i AsciiAfter82Sse2(__m128i t) {
 // found from the sixteen second bytes in one vector. Narrows such groups of sixteen at `from`
 // into `to`, up to `count` of them, and stops before the first group holding another character
 // (or not sixteen two-byte characters at all).
-ZED_SSSE3 Run NarrowFullWidthSsse3(const uint8_t* from, size_t count, uint8_t* to) {
+ZED_SSSE3 inline __attribute__((always_inline)) Run NarrowFullWidth(const uint8_t* from, size_t count, uint8_t* to) {
   const __m128i low_byte = _mm_set1_epi16(0x00FF);
   size_t k = 0;
   for (; k < count; ++k) {
@@ -143,6 +144,11 @@ ZED_SSSE3 Run NarrowFullWidthSsse3(const uint8_t* from, size_t count, uint8_t* t
   return {32 * k, static_cast<uint32_t>(16 * k)};
 }
 
+// The kernel compiled for SSSE3, and again for AVX2, whose three-operand forms of the same
+// instructions need no copies of the registers they read.
+ZED_SSSE3 Run NarrowFullWidthSsse3(const uint8_t* from, size_t count, uint8_t* to) { return NarrowFullWidth(from, count, to); }
+ZED_AVX2 Run NarrowFullWidthAvx2(const uint8_t* from, size_t count, uint8_t* to) { return NarrowFullWidth(from, count, to); }
+
 // Whether the bytes of `x` at even places (odd places when `odd` is 1) all are 0x81 or 0x82,
 // the leads of full-width ASCII: the cheap test before NarrowFullWidthSsse3.
 ZED_SSE2 inline bool EvenBytesAre81Or82Sse2(__m128i x, uint32_t odd) {
@@ -158,7 +164,7 @@ ZED_SSE2 inline bool EvenBytesAre81Or82Sse2(__m128i x, uint32_t odd) {
 // Of the last block, a last byte that begins a two-byte character is left to the caller. Blocks
 // that narrow nothing are copied. Each block writes at most sixteen bytes, of which only the
 // converted ones count.
-ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, bool look_for_full_width) {
+ZED_SSSE3 inline __attribute__((always_inline)) Run NarrowBlocks(const uint8_t* from, size_t count, uint8_t* to, bool look_for_full_width) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   uint32_t first_is_dropped = 0;  // 1 when it is the second byte of a narrowed character
@@ -208,6 +214,9 @@ ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, 
   return {16 * count - first_is_second, written - first_is_second, false};
 }
 
+ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, bool look_for_full_width) { return NarrowBlocks(from, count, to, look_for_full_width); }
+ZED_AVX2 Run NarrowBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to, bool look_for_full_width) { return NarrowBlocks(from, count, to, look_for_full_width); }
+
 // The stretches both twins run: runs of bytes below 0x80 and blocks of eight two-byte characters
 // where they fit, and before them, with SSSE3, whole blocks from any byte of 0x80 or above.
 // Nothing is stored more than two bytes past `last` (a character that begins there writes two),
@@ -225,7 +234,8 @@ ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
     if constexpr (level >= SimdLevel::kSsse3) {
       if (p[i] >= 0x80 && n - i >= 17 && last - w >= 15) {
         const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 15, 16));
-        const Run run = NarrowBlocksSsse3(p + i, count, w, look_for_full_width);
+        const Run run = level >= SimdLevel::kAvx2 ? NarrowBlocksAvx2(p + i, count, w, look_for_full_width)
+                                                  : NarrowBlocksSsse3(p + i, count, w, look_for_full_width);
         w += run.written;
         i += run.read;
         look_for_full_width = !run.full_width_next;
@@ -234,7 +244,8 @@ ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
           // than 15 bytes after the group's first); the next blocks do not stop before the
           // same bytes again.
           const size_t groups = std::min<size_t>((n - i) / 32, UnitsFrom(w, last - 15, 16));
-          const Run wide = NarrowFullWidthSsse3(p + i, groups, w);
+          const Run wide = level >= SimdLevel::kAvx2 ? NarrowFullWidthAvx2(p + i, groups, w)
+                                                     : NarrowFullWidthSsse3(p + i, groups, w);
           w += wide.written;
           i += wide.read;
         }
@@ -276,5 +287,6 @@ ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
 
 ZED_SSE2 bool KanjiToAsciiSse2(ByteView in, WorkBuffer& out) { return Narrow<SimdLevel::kSse2>(in, out); }
 ZED_SSSE3 bool KanjiToAsciiSsse3(ByteView in, WorkBuffer& out) { return Narrow<SimdLevel::kSsse3>(in, out); }
+ZED_AVX2 bool KanjiToAsciiAvx2(ByteView in, WorkBuffer& out) { return Narrow<SimdLevel::kAvx2>(in, out); }
 
 }  // namespace zed
