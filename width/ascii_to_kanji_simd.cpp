@@ -88,8 +88,10 @@ ZED_SSE2 inline __m128i FormLeadsSse2(__m128i x) {
 // per half block that keeps T only for the widened bytes. Each block begins where the one before
 // ended, so that no block waits for the one before it to find where it begins: what passes from
 // one block to the next is whether its first byte is a second byte. Of the last block, a last
-// byte that begins a two-byte character is left to the caller. Each block writes at most
-// thirty-two bytes, of which only the converted ones count.
+// byte that begins a two-byte character is left to the caller. Every block takes the same steps,
+// whatever it holds: in real text, where ASCII and two-byte characters mix, a branch on whether
+// a block widens anything is mispredicted more often than it saves the steps. Each block writes
+// at most thirty-two bytes, of which only the converted ones count.
 ZED_SSSE3 inline __attribute__((always_inline)) Run WidenBlocks(const uint8_t* from, size_t count, uint8_t* to) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
@@ -100,11 +102,6 @@ ZED_SSSE3 inline __attribute__((always_inline)) Run WidenBlocks(const uint8_t* f
     const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
     const uint32_t widens = printable & ~seconds & 0xFFFF;
     first_is_second = seconds >> 16;
-    if (widens == 0) {  // nothing to widen: the block is copied
-      simd::Store(x, at);
-      written += 16;
-      continue;
-    }
     const __m128i lead = FormLeadsSse2(x);
     // Only the trails of the bytes that widen are kept, all of them in the table's rows.
     const __m128i trail = LookUpInRowsSsse3(FormTrailTable, x);
