@@ -49,6 +49,7 @@ inline uint32_t NarrowPair(uint8_t lead, uint8_t trail, uint8_t* to) {
 struct Run {
   size_t read;
   uint32_t written;
+  size_t narrowing = 0;  // NarrowBlocks: how many of its blocks narrowed a character
 };
 
 // Narrows the two-byte characters at `from` into `to`, looking at `count` blocks of sixteen
@@ -124,11 +125,14 @@ ZED_SSE2 inline __m128i AsciiAfter82Sse2(__m128i t) {
 // no block waits for the one before it to find where it begins: what passes from one block to
 // the next is whether its first byte is a second byte, and whether that character was narrowed.
 // Of the last block, a last byte that begins a two-byte character is left to the caller. A block
-// of bytes below 0x80 is copied; every other block takes the same steps whether it narrows
-// anything or not: in real text, where full-width ASCII and other two-byte characters mix, a
-// branch on it is mispredicted more often than it saves the steps. Each block writes at most
-// sixteen bytes, of which only the converted ones count.
+// of bytes below 0x80 is copied. With `copy_unchanged`, so is a block that narrows nothing;
+// without it every other block takes the same steps whether it narrows anything or not: in
+// text where full-width ASCII and other two-byte characters mix, a branch on it is mispredicted
+// more often than it saves the steps, while in text with little full-width ASCII it is taken
+// nearly always. Each block writes at most sixteen bytes, of which only the converted ones count.
+template <bool copy_unchanged>
 ZED_SSSE3 inline __attribute__((always_inline)) Run NarrowBlocks(const uint8_t* from, size_t count, uint8_t* to) {
+  size_t narrowing = 0;
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   uint32_t first_is_dropped = 0;  // 1 when it is the second byte of a narrowed character
@@ -152,6 +156,12 @@ ZED_SSSE3 inline __attribute__((always_inline)) Run NarrowBlocks(const uint8_t* 
     const uint32_t dropped = (held << 1 | first_is_dropped) & 0xFFFF;
     first_is_second = seconds >> 16;
     first_is_dropped = held >> 15;
+    narrowing += held != 0 ? 1 : 0;
+    if (copy_unchanged && held == 0 && dropped == 0) {
+      simd::Store(x, at);
+      written += 16;
+      continue;
+    }
     const __m128i narrowed = simd::MaskOfSsse3(held);
     const __m128i out = _mm_or_si128(_mm_and_si128(narrowed, ascii), _mm_andnot_si128(narrowed, x));
     const uint32_t kept = ~dropped & 0xFFFF;
@@ -160,11 +170,15 @@ ZED_SSSE3 inline __attribute__((always_inline)) Run NarrowBlocks(const uint8_t* 
   }
   // The last byte of the last block, when it begins a two-byte character, wrote one byte and is
   // left to the caller.
-  return {16 * count - first_is_second, written - first_is_second};
+  return {16 * count - first_is_second, written - first_is_second, narrowing};
 }
 
-ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) { return NarrowBlocks(from, count, to); }
-ZED_AVX2 Run NarrowBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) { return NarrowBlocks(from, count, to); }
+ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) {
+  return copy_unchanged ? NarrowBlocks<true>(from, count, to) : NarrowBlocks<false>(from, count, to);
+}
+ZED_AVX2 Run NarrowBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) {
+  return copy_unchanged ? NarrowBlocks<true>(from, count, to) : NarrowBlocks<false>(from, count, to);
+}
 
 // The stretches both twins run: runs of bytes below 0x80 and blocks of eight two-byte characters
 // where they fit, and before them, with SSSE3, whole blocks from any byte of 0x80 or above.
@@ -174,6 +188,7 @@ template <SimdLevel level>
 ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
+  bool copy_unchanged = true;
   const auto units = [&](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
     using stretch::UnitsFrom;
     // Whole blocks where their last character still begins by `last` (no later than 15 bytes
@@ -182,9 +197,12 @@ ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
     if constexpr (level >= SimdLevel::kSsse3) {
       if (p[i] >= 0x80 && n - i >= 17 && last - w >= 15) {
         const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 15, 16));
-        const Run run = level >= SimdLevel::kAvx2 ? NarrowBlocksAvx2(p + i, count, w) : NarrowBlocksSsse3(p + i, count, w);
+        const Run run = level >= SimdLevel::kAvx2 ? NarrowBlocksAvx2(p + i, count, w, copy_unchanged)
+                                                  : NarrowBlocksSsse3(p + i, count, w, copy_unchanged);
         w += run.written;
         i += run.read;
+        // Blocks that narrow nothing are copied while fewer than one in eight narrow anything.
+        copy_unchanged = run.narrowing < count / 8 + 1;
         return;
       }
     }

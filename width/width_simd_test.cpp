@@ -259,6 +259,19 @@ TEST(WidthSimd, RunsOfEveryLengthInTwoByteText) {
     while (run.size() < singles) run += "ab\n" + FromHex("B1 A0");
     ExpectTwinsAtFewOffsets(start + dense + run.substr(0, singles) + dense);
   }
+  // Long stretches of two-byte text that narrows nothing between stretches that narrow much, so
+  // that KanjiToAscii's blocks change between copying the blocks that narrow nothing and taking
+  // them as any other, at every place of a stretch.
+  const std::string kanji = FromHex("88 9F 83 41 93 FA 96 7B 8C EA 0A E0 81 82 A0");
+  std::string changing;
+  for (size_t k = 0; k < 12; ++k) {
+    for (size_t j = 0; j < 150 + 37 * k; ++j) changing += kanji;
+    changing += wide.substr(0, 2 * (k + 1));
+    for (size_t j = 0; j < 20 + 3 * k; ++j) changing += wide + ones.substr(k, 2);
+  }
+  ExpectTwinsAtFewOffsets(changing);
+  for (uint32_t fail_at = 1; fail_at < 40; fail_at += 3)
+    ASSERT_TRUE(TwinsAgree(KanjiToAscii, changing, fail_at % 16, fail_at, "KanjiToAscii"));
   // The same kind of text across the growth steps, with every resize failing in turn.
   std::string text;
   for (size_t k = 0; text.size() < 3000; ++k)
