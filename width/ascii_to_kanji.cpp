@@ -37,7 +37,7 @@ bool AsciiToKanjiPlain(ByteView in, WorkBuffer& out) {
 
 bool AsciiToKanji(ByteView in, WorkBuffer& out) {
   switch (Simd()) {
-    case SimdLevel::kAvx2:  // no twin of its own: the one below
+    case SimdLevel::kAvx2: return AsciiToKanjiAvx2(in, out);
     case SimdLevel::kSsse3: return AsciiToKanjiSsse3(in, out);
     case SimdLevel::kSse2: return AsciiToKanjiSse2(in, out);
     case SimdLevel::kPlain: break;

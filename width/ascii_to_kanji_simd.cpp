@@ -49,9 +49,10 @@ struct Run {
 
 // The trail bytes of FullWidthTable by ASCII byte, as rows for LookUpSsse3; 0x7F, which has no
 // form, stays 0.
-alignas(16) constexpr ByteRows FormTrailTable = TrailRowsOf(FullWidthTable, kFirstPrintable, kLastPrintable);
-static_assert(FormTrailTable[0x2][0x0] == 0x40 && FormTrailTable[0x7][0xE] == 0x60 &&
-              FormTrailTable[0x7][0xF] == 0 && FormTrailTable[0x1][0xF] == 0);
+constexpr ByteRows FormTrailRows = TrailRowsOf(FullWidthTable, kFirstPrintable, kLastPrintable);
+static_assert(FormTrailRows[0x2][0x0] == 0x40 && FormTrailRows[0x7][0xE] == 0x60 &&
+              FormTrailRows[0x7][0xF] == 0 && FormTrailRows[0x1][0xF] == 0);
+constexpr RowChain<0x2, 0x7> FormTrailTable = ChainOf<0x2, 0x7>(FormTrailRows);
 
 // The lead byte of every form is 0x82 for the digits and letters and 0x81 for the rest, which
 // a few comparisons find without a table.
@@ -87,9 +88,11 @@ ZED_SSE2 inline __m128i FormLeadsSse2(__m128i x) {
 // per half block that keeps T only for the widened bytes. Each block begins where the one before
 // ended, so that no block waits for the one before it to find where it begins: what passes from
 // one block to the next is whether its first byte is a second byte. Of the last block, a last
-// byte that begins a two-byte character is left to the caller. Each block writes at most
-// thirty-two bytes, of which only the converted ones count.
-ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) {
+// byte that begins a two-byte character is left to the caller. Every block takes the same steps,
+// whatever it holds: in real text, where ASCII and two-byte characters mix, a branch on whether
+// a block widens anything is mispredicted more often than it saves the steps. Each block writes
+// at most thirty-two bytes, of which only the converted ones count.
+ZED_SSSE3 inline __attribute__((always_inline)) Run WidenBlocks(const uint8_t* from, size_t count, uint8_t* to) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   for (size_t k = 0; k < count; ++k) {
@@ -99,13 +102,9 @@ ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) {
     const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
     const uint32_t widens = printable & ~seconds & 0xFFFF;
     first_is_second = seconds >> 16;
-    if (widens == 0) {  // nothing to widen: the block is copied
-      simd::Store(x, at);
-      written += 16;
-      continue;
-    }
     const __m128i lead = FormLeadsSse2(x);
-    const __m128i trail = LookUpSsse3<0x2, 0x7>(FormTrailTable, x);
+    // Only the trails of the bytes that widen are kept, all of them in the table's rows.
+    const __m128i trail = LookUpInRowsSsse3(FormTrailTable, x);
     const __m128i wide = simd::MaskOfSsse3(widens);
     const __m128i l = _mm_or_si128(_mm_and_si128(wide, lead), _mm_andnot_si128(wide, x));
     written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
@@ -115,6 +114,11 @@ ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) {
   // left to the caller.
   return {16 * count - first_is_second, written - first_is_second};
 }
+
+// The kernel compiled for SSSE3, and again for AVX2, whose three-operand forms of the same
+// instructions need no copies of the registers they read.
+ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) { return WidenBlocks(from, count, to); }
+ZED_AVX2 Run WidenBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) { return WidenBlocks(from, count, to); }
 
 // Widens the bytes below 0x80 at `from` into `to`, looking at `count` blocks of sixteen bytes
 // and stopping before the first other byte (which may begin a two-byte character). A block of
@@ -162,7 +166,7 @@ ZED_SSE2 bool Widen(ByteView in, WorkBuffer& out) {
       const size_t count = std::min<size_t>((n - i) / 16, UnitsFrom(w, last - 30, 32));
       Run run;
       if constexpr (level >= SimdLevel::kSsse3) {
-        run = WidenBlocksSsse3(p + i, count, w);
+        run = level >= SimdLevel::kAvx2 ? WidenBlocksAvx2(p + i, count, w) : WidenBlocksSsse3(p + i, count, w);
       } else {
         run = WidenAsciiSse2(p + i, count, w);
       }
@@ -192,5 +196,6 @@ ZED_SSE2 bool Widen(ByteView in, WorkBuffer& out) {
 
 ZED_SSE2 bool AsciiToKanjiSse2(ByteView in, WorkBuffer& out) { return Widen<SimdLevel::kSse2>(in, out); }
 ZED_SSSE3 bool AsciiToKanjiSsse3(ByteView in, WorkBuffer& out) { return Widen<SimdLevel::kSsse3>(in, out); }
+ZED_AVX2 bool AsciiToKanjiAvx2(ByteView in, WorkBuffer& out) { return Widen<SimdLevel::kAvx2>(in, out); }
 
 }  // namespace zed

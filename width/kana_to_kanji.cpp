@@ -50,7 +50,7 @@ bool KanaToKanjiPlain(ByteView in, WorkBuffer& out) {
 
 bool KanaToKanji(ByteView in, WorkBuffer& out) {
   switch (Simd()) {
-    case SimdLevel::kAvx2:  // no twin of its own: the one below
+    case SimdLevel::kAvx2: return KanaToKanjiAvx2(in, out);
     case SimdLevel::kSsse3: return KanaToKanjiSsse3(in, out);
     case SimdLevel::kSse2: return KanaToKanjiSse2(in, out);
     case SimdLevel::kPlain: break;

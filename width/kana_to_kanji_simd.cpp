@@ -108,7 +108,8 @@ ZED_SSE2 size_t CopyUntilKanaSse2(const uint8_t* from, size_t count, uint8_t* to
 // that does not widen.
 
 // The trail bytes of KanaTable by byte, as rows for LookUpSsse3.
-alignas(16) constexpr ByteRows KanaTrailTable = TrailRowsOf(KanaTable, kFirstKana, kSemiVoicedMark);
+constexpr RowChain<0xA, 0xD> KanaTrailTable =
+    ChainOf<0xA, 0xD>(TrailRowsOf(KanaTable, kFirstKana, kSemiVoicedMark));
 
 // The lead byte of a form standing alone is 0x81 for the punctuation (0xA1-0xA5), the prolonged
 // sound mark (0xB0) and the two marks, and 0x83 for every katakana.
@@ -145,7 +146,7 @@ static_assert(CombinedFormsAreTrailPlusOneAndTwo());
 // two-byte character or a base that takes the mark after it is left to the caller. Blocks
 // without a half-width character are copied. Each block writes at most thirty-two bytes, of
 // which only the converted ones count.
-ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) {
+ZED_SSSE3 inline __attribute__((always_inline)) Run ConvertBlocks(const uint8_t* from, size_t count, uint8_t* to) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   __m128i took_last = _mm_setzero_si128();  // byte 15: 0xFF when that base took the mark after it
@@ -182,7 +183,8 @@ ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to)
     // The marks that the byte before takes, and the combined trail byte each writes: the base's
     // trail plus 1 or 2.
     const __m128i taken = _mm_alignr_epi8(takes, took_last, 15);
-    const __m128i trail = LookUpSsse3<0xA, 0xD>(KanaTrailTable, x);
+    // Only the trails of half-width characters are used, all of them in the table's rows.
+    const __m128i trail = LookUpInRowsSsse3(KanaTrailTable, x);
     const __m128i plus = _mm_or_si128(_mm_and_si128(voiced, simd::All(1)), _mm_and_si128(semi_voiced, simd::All(2)));
     const __m128i with_mark = _mm_add_epi8(trail, _mm_and_si128(takes, plus));
     const __m128i combined = _mm_alignr_epi8(with_mark, combined_last, 15);
@@ -205,6 +207,11 @@ ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to)
   return {16 * count - left, written - left};
 }
 
+// The kernel compiled for SSSE3, and again for AVX2, whose three-operand forms of the same
+// instructions need no copies of the registers they read.
+ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) { return ConvertBlocks(from, count, to); }
+ZED_AVX2 Run ConvertBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) { return ConvertBlocks(from, count, to); }
+
 // The stretches both twins run: runs of half-width characters, blocks without one where they fit,
 // and before them, with SSSE3, whole blocks from any byte of 0x80 or above.
 // Nothing is stored more than two bytes past `last` (a character that begins there writes two),
@@ -221,7 +228,8 @@ ZED_SSE2 bool WidenKana(ByteView in, WorkBuffer& out) {
     if constexpr (level >= SimdLevel::kSsse3) {
       if (p[i] >= 0x80 && n - i >= 17 && last - w >= 30) {
         const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 30, 32));
-        const Run run = ConvertBlocksSsse3(p + i, count, w);
+        const Run run = level >= SimdLevel::kAvx2 ? ConvertBlocksAvx2(p + i, count, w)
+                                                  : ConvertBlocksSsse3(p + i, count, w);
         w += run.written;
         i += run.read;
         return;
@@ -277,5 +285,6 @@ ZED_SSE2 bool WidenKana(ByteView in, WorkBuffer& out) {
 
 ZED_SSE2 bool KanaToKanjiSse2(ByteView in, WorkBuffer& out) { return WidenKana<SimdLevel::kSse2>(in, out); }
 ZED_SSSE3 bool KanaToKanjiSsse3(ByteView in, WorkBuffer& out) { return WidenKana<SimdLevel::kSsse3>(in, out); }
+ZED_AVX2 bool KanaToKanjiAvx2(ByteView in, WorkBuffer& out) { return WidenKana<SimdLevel::kAvx2>(in, out); }
 
 }  // namespace zed

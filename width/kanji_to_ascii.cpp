@@ -37,7 +37,7 @@ bool KanjiToAsciiPlain(ByteView in, WorkBuffer& out) {
 
 bool KanjiToAscii(ByteView in, WorkBuffer& out) {
   switch (Simd()) {
-    case SimdLevel::kAvx2:  // no twin of its own: the one below
+    case SimdLevel::kAvx2: return KanjiToAsciiAvx2(in, out);
     case SimdLevel::kSsse3: return KanjiToAsciiSsse3(in, out);
     case SimdLevel::kSse2: return KanjiToAsciiSse2(in, out);
     case SimdLevel::kPlain: break;

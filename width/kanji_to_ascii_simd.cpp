@@ -49,7 +49,7 @@ inline uint32_t NarrowPair(uint8_t lead, uint8_t trail, uint8_t* to) {
 struct Run {
   size_t read;
   uint32_t written;
-  bool full_width_next = false;  // NarrowBlocksSsse3: stopped before what looks like full width
+  size_t narrowing = 0;  // NarrowBlocks: how many of its blocks narrowed a character
 };
 
 // Narrows the two-byte characters at `from` into `to`, looking at `count` blocks of sixteen
@@ -85,15 +85,16 @@ constexpr ByteRows MakeAsciiAfter81Table() {
     rows[t >> 4][t & 15] = AsciiOfFullWidth(0x81, static_cast<uint8_t>(t));
   return rows;
 }
-alignas(16) constexpr ByteRows AsciiAfter81Table = MakeAsciiAfter81Table();
+constexpr ByteRows AsciiAfter81Rows = MakeAsciiAfter81Table();
 constexpr bool TrailsLieInRowsFourToNine(const ByteRows& rows) {
   for (unsigned h = 0; h < 16; ++h)
     for (unsigned l = 0; l < 16; ++l)
       if (rows[h][l] != 0 && (h < 4 || h > 9)) return false;
   return true;
 }
-static_assert(TrailsLieInRowsFourToNine(AsciiAfter81Table));
-static_assert(AsciiAfter81Table[0x4][0x0] == ' ' && AsciiAfter81Table[0x9][0x7] == '@');
+static_assert(TrailsLieInRowsFourToNine(AsciiAfter81Rows));
+static_assert(AsciiAfter81Rows[0x4][0x0] == ' ' && AsciiAfter81Rows[0x9][0x7] == '@');
+constexpr RowChain<0x4, 0x9> AsciiAfter81Table = ChainOf<0x4, 0x9>(AsciiAfter81Rows);
 
 // After the lead 0x82 the table holds the digits and letters in three runs of trails: 0x4F-0x58
 // and 0x60-0x79 are '0'-'9' and 'A'-'Z' at trail - 0x1F, 0x81-0x9A are 'a'-'z' at trail - 0x20.
@@ -118,47 +119,20 @@ ZED_SSE2 inline __m128i AsciiAfter82Sse2(__m128i t) {
                       _mm_and_si128(lower, _mm_sub_epi8(t, simd::All(0x20))));
 }
 
-// Full-width ASCII text is mostly two-byte characters with the leads 0x81 and 0x82, one after
-// another. Sixteen such characters that all narrow, 32 bytes, are their sixteen ASCII bytes,
-// found from the sixteen second bytes in one vector. Narrows such groups of sixteen at `from`
-// into `to`, up to `count` of them, and stops before the first group holding another character
-// (or not sixteen two-byte characters at all).
-ZED_SSSE3 Run NarrowFullWidthSsse3(const uint8_t* from, size_t count, uint8_t* to) {
-  const __m128i low_byte = _mm_set1_epi16(0x00FF);
-  size_t k = 0;
-  for (; k < count; ++k) {
-    const __m128i a = simd::Load(from + 32 * k);
-    const __m128i b = simd::Load(from + 32 * k + 16);
-    // Each 16-bit lane holds a character: its first byte low, its second byte high.
-    const __m128i leads =
-        _mm_packus_epi16(_mm_and_si128(a, low_byte), _mm_and_si128(b, low_byte));
-    const __m128i trails = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
-    const __m128i ascii = _mm_or_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(leads, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiAfter81Table, trails)),
-        _mm_and_si128(_mm_cmpeq_epi8(leads, simd::All(0x82)), AsciiAfter82Sse2(trails)));
-    // Every ASCII byte of the table lies in 0x01-0x7F; 0 is a character it does not hold.
-    if (simd::Bits(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) != 0xFFFF) break;
-    simd::Store(ascii, to + 16 * k);
-  }
-  return {32 * k, static_cast<uint32_t>(16 * k)};
-}
-
-// Whether the bytes of `x` at even places (odd places when `odd` is 1) all are 0x81 or 0x82,
-// the leads of full-width ASCII: the cheap test before NarrowFullWidthSsse3.
-ZED_SSE2 inline bool EvenBytesAre81Or82Sse2(__m128i x, uint32_t odd) {
-  const uint32_t places = 0x5555u << odd;
-  return (simd::Bits(simd::InRange(x, 0x81, 0x82)) & places) == places;
-}
-
 // Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
 // character, and the input holds at least one byte after the last, the second byte of a
 // character that begins in its last place. Each block begins where the one before ended, so that
 // no block waits for the one before it to find where it begins: what passes from one block to
 // the next is whether its first byte is a second byte, and whether that character was narrowed.
-// Of the last block, a last byte that begins a two-byte character is left to the caller. Blocks
-// that narrow nothing are copied. Each block writes at most sixteen bytes, of which only the
-// converted ones count.
-ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, bool look_for_full_width) {
+// Of the last block, a last byte that begins a two-byte character is left to the caller. A block
+// of bytes below 0x80 is copied. With `copy_unchanged`, so is a block that narrows nothing;
+// without it every other block takes the same steps whether it narrows anything or not: in
+// text where full-width ASCII and other two-byte characters mix, a branch on it is mispredicted
+// more often than it saves the steps, while in text with little full-width ASCII it is taken
+// nearly always. Each block writes at most sixteen bytes, of which only the converted ones count.
+template <bool copy_unchanged>
+ZED_SSSE3 inline __attribute__((always_inline)) Run NarrowBlocks(const uint8_t* from, size_t count, uint8_t* to) {
+  size_t narrowing = 0;
   uint32_t written = 0;
   uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
   uint32_t first_is_dropped = 0;  // 1 when it is the second byte of a narrowed character
@@ -172,14 +146,6 @@ ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, 
       written += 16;
       continue;
     }
-    // A block that looks like sixteen characters that all narrow, beginning at byte 0 or, after
-    // a narrowed character's dropped second byte, at byte 1, is left to NarrowFullWidthSsse3.
-    // Text where they do not all narrow (Japanese, whose hiragana have the lead 0x82 as well)
-    // looks again only after a block whose two-byte characters all narrowed.
-    if (look_for_full_width && first_is_dropped == first_is_second &&
-        EvenBytesAre81Or82Sse2(x, first_is_second)) {
-      return {16 * k - first_is_second, written - first_is_second, true};
-    }
     const __m128i next = simd::Load(block + 1);
     const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
     // The ASCII byte of the character that would begin at each byte, 0 where there is none.
@@ -188,11 +154,10 @@ ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, 
         _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x82)), AsciiAfter82Sse2(next)));
     const uint32_t held = simd::Bits(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) & ~seconds & 0xFFFF;
     const uint32_t dropped = (held << 1 | first_is_dropped) & 0xFFFF;
-    // Bit k + 1 of seconds is set for each lead byte k that begins a character.
-    look_for_full_width = (seconds >> 1 & ~held) == 0;
     first_is_second = seconds >> 16;
     first_is_dropped = held >> 15;
-    if (held == 0 && dropped == 0) {
+    narrowing += held != 0 ? 1 : 0;
+    if (copy_unchanged && held == 0 && dropped == 0) {
       simd::Store(x, at);
       written += 16;
       continue;
@@ -205,7 +170,14 @@ ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, 
   }
   // The last byte of the last block, when it begins a two-byte character, wrote one byte and is
   // left to the caller.
-  return {16 * count - first_is_second, written - first_is_second, false};
+  return {16 * count - first_is_second, written - first_is_second, narrowing};
+}
+
+ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) {
+  return copy_unchanged ? NarrowBlocks<true>(from, count, to) : NarrowBlocks<false>(from, count, to);
+}
+ZED_AVX2 Run NarrowBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) {
+  return copy_unchanged ? NarrowBlocks<true>(from, count, to) : NarrowBlocks<false>(from, count, to);
 }
 
 // The stretches both twins run: runs of bytes below 0x80 and blocks of eight two-byte characters
@@ -216,7 +188,7 @@ template <SimdLevel level>
 ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
   const uint8_t* const p = in.data();
   const size_t n = in.size();
-  bool look_for_full_width = true;
+  bool copy_unchanged = true;
   const auto units = [&](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
     using stretch::UnitsFrom;
     // Whole blocks where their last character still begins by `last` (no later than 15 bytes
@@ -225,19 +197,12 @@ ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
     if constexpr (level >= SimdLevel::kSsse3) {
       if (p[i] >= 0x80 && n - i >= 17 && last - w >= 15) {
         const size_t count = std::min<size_t>((n - i - 1) / 16, UnitsFrom(w, last - 15, 16));
-        const Run run = NarrowBlocksSsse3(p + i, count, w, look_for_full_width);
+        const Run run = level >= SimdLevel::kAvx2 ? NarrowBlocksAvx2(p + i, count, w, copy_unchanged)
+                                                  : NarrowBlocksSsse3(p + i, count, w, copy_unchanged);
         w += run.written;
         i += run.read;
-        look_for_full_width = !run.full_width_next;
-        if (run.full_width_next && n - i >= 32 && last - w >= 15) {
-          // Groups of sixteen characters whose last character begins by `last` (no later
-          // than 15 bytes after the group's first); the next blocks do not stop before the
-          // same bytes again.
-          const size_t groups = std::min<size_t>((n - i) / 32, UnitsFrom(w, last - 15, 16));
-          const Run wide = NarrowFullWidthSsse3(p + i, groups, w);
-          w += wide.written;
-          i += wide.read;
-        }
+        // Blocks that narrow nothing are copied while fewer than one in eight narrow anything.
+        copy_unchanged = run.narrowing < count / 8 + 1;
         return;
       }
     }
@@ -276,5 +241,6 @@ ZED_SSE2 bool Narrow(ByteView in, WorkBuffer& out) {
 
 ZED_SSE2 bool KanjiToAsciiSse2(ByteView in, WorkBuffer& out) { return Narrow<SimdLevel::kSse2>(in, out); }
 ZED_SSSE3 bool KanjiToAsciiSsse3(ByteView in, WorkBuffer& out) { return Narrow<SimdLevel::kSsse3>(in, out); }
+ZED_AVX2 bool KanjiToAsciiAvx2(ByteView in, WorkBuffer& out) { return Narrow<SimdLevel::kAvx2>(in, out); }
 
 }  // namespace zed

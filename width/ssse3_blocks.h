@@ -23,20 +23,44 @@ constexpr ByteRows TrailRowsOf(const FullWidthForm* forms, unsigned first, unsig
   return rows;
 }
 
-// The value of every byte of `x` whose high nibble lies in first_row..last_row; 0 for the others.
-// Only the rows that can hold a value are looked at.
+// The rows first_row..last_row of a ByteRows, kept for a lookup by a chain of shuffles: the first
+// row, then each row XOR the one before it. A shuffle gives 0 for an index of 0x80 or above and
+// looks only at the low nibble of the others, so with the index x - 16 * first_row lowered by 16
+// before each row, a byte of row j meets rows 0..j with an index below 0x80 (of at most eight
+// rows), and the rows after j with one of 0x80 or above: the XOR of what it picked up is row j.
 template <unsigned first_row, unsigned last_row>
-ZED_SSSE3 inline __m128i LookUpSsse3(const ByteRows& rows, __m128i x) {
-  static_assert(first_row <= last_row && last_row < 16);
-  const __m128i low = _mm_and_si128(x, simd::All(0x0F));
-  const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), simd::All(0x0F));
-  __m128i found = _mm_setzero_si128();
-  for (unsigned h = first_row; h <= last_row; ++h) {
-    const __m128i row = simd::Load(rows[h].data());
-    const __m128i picked = _mm_cmpeq_epi8(high, simd::All(static_cast<int>(h)));
-    found = _mm_or_si128(found, _mm_and_si128(picked, _mm_shuffle_epi8(row, low)));
+struct RowChain {
+  static_assert(first_row <= last_row && last_row < 16 && last_row - first_row < 8);
+  static constexpr unsigned kRows = last_row - first_row + 1;
+  alignas(16) std::array<std::array<uint8_t, 16>, kRows> steps;
+};
+template <unsigned first_row, unsigned last_row>
+constexpr RowChain<first_row, last_row> ChainOf(const ByteRows& rows) {
+  RowChain<first_row, last_row> chain{};
+  for (unsigned k = 0; k < chain.kRows; ++k)
+    for (unsigned l = 0; l < 16; ++l)
+      chain.steps[k][l] = static_cast<uint8_t>(rows[first_row + k][l] ^ (k == 0 ? 0 : rows[first_row + k - 1][l]));
+  return chain;
+}
+
+// The value of every byte of `x` whose high nibble lies in first_row..last_row; any value for the
+// others, for a caller that uses only those bytes.
+template <unsigned first_row, unsigned last_row>
+ZED_SSSE3 inline __m128i LookUpInRowsSsse3(const RowChain<first_row, last_row>& chain, __m128i x) {
+  __m128i index = _mm_sub_epi8(x, simd::All(static_cast<int>(16 * first_row)));
+  __m128i found = _mm_shuffle_epi8(simd::LoadAligned(chain.steps[0].data()), index);
+  for (unsigned k = 1; k < chain.kRows; ++k) {
+    index = _mm_sub_epi8(index, simd::All(16));
+    found = _mm_xor_si128(found, _mm_shuffle_epi8(simd::LoadAligned(chain.steps[k].data()), index));
   }
   return found;
+}
+
+// The same with 0 for the bytes outside the rows.
+template <unsigned first_row, unsigned last_row>
+ZED_SSSE3 inline __m128i LookUpSsse3(const RowChain<first_row, last_row>& chain, __m128i x) {
+  const __m128i in_rows = simd::InRange(x, static_cast<int>(16 * first_row), static_cast<int>(16 * last_row + 15));
+  return _mm_and_si128(in_rows, LookUpInRowsSsse3(chain, x));
 }
 
 // A shuffle for each set of eight bits (bit j for byte j), and how many bytes it leaves.

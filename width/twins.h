@@ -25,4 +25,9 @@ ZED_SSSE3 bool AsciiToKanjiSsse3(ByteView in, WorkBuffer& out);
 ZED_SSSE3 bool KanjiToAsciiSsse3(ByteView in, WorkBuffer& out);
 ZED_SSSE3 bool KanaToKanjiSsse3(ByteView in, WorkBuffer& out);
 
+// The SSSE3 twins' blocks compiled for AVX2: the same instructions in their three-operand forms.
+ZED_AVX2 bool AsciiToKanjiAvx2(ByteView in, WorkBuffer& out);
+ZED_AVX2 bool KanjiToAsciiAvx2(ByteView in, WorkBuffer& out);
+ZED_AVX2 bool KanaToKanjiAvx2(ByteView in, WorkBuffer& out);
+
 }  // namespace zed

@@ -226,6 +226,59 @@ TEST(WidthSimd, FullWidthRunsInBothPhasesOfTheBlocks) {
   }
 }
 
+TEST(WidthSimd, RunsOfEveryLengthInTwoByteText) {
+  // Two-byte text with few one-byte characters, as full-width documents are: runs of 1-34
+  // two-byte characters (narrowed and not, with second bytes that are lead bytes or look like
+  // ASCII) between runs of 1-20 one-byte characters, over and over, so that each run ends at
+  // every place of a block in both phases, and blocks that narrow nothing, some or all of their
+  // characters follow one another in every order.
+  const char* const wide_hex[] = {"82 60", "81 40", "88 82", "82 9A", "81 97", "83 41", "82 4F",
+                                  "E0 81", "81 5F", "82 A0", "9F 7E", "81 49"};
+  const char* const one_hex[] = {"0A", "41", "B1", "80", "20", "A0", "FD", "7F"};
+  std::string wide, ones;
+  for (int k = 0; k < 5; ++k)
+    for (const char* hex : wide_hex) wide += FromHex(hex);
+  for (int k = 0; k < 3; ++k)
+    for (const char* hex : one_hex) ones += FromHex(hex);
+  // After the first kilobytes, where the work buffer is still small, the stretches are long.
+  const std::string start(4000, 'x');
+  for (size_t pairs = 1; pairs <= 34; ++pairs) {
+    for (size_t singles = 1; singles <= 20; ++singles) {
+      std::string text = start;
+      for (size_t k = 0; text.size() < start.size() + 400; ++k)
+        text += wide.substr(2 * (k % 7), 2 * pairs) + ones.substr(k % 5, singles);
+      ExpectTwinsAtFewOffsets(text);
+      ExpectTwinsAtFewOffsets(text + "\x82");  // a lead byte as the last byte
+    }
+  }
+  // A run of one-byte characters of every length inside long two-byte text.
+  std::string dense;
+  for (int k = 0; k < 12; ++k) dense += wide;  // long enough for a stretch that begins in it
+  for (size_t singles = 1; singles <= 50; ++singles) {
+    std::string run;
+    while (run.size() < singles) run += "ab\n" + FromHex("B1 A0");
+    ExpectTwinsAtFewOffsets(start + dense + run.substr(0, singles) + dense);
+  }
+  // Long stretches of two-byte text that narrows nothing between stretches that narrow much, so
+  // that KanjiToAscii's blocks change between copying the blocks that narrow nothing and taking
+  // them as any other, at every place of a stretch.
+  const std::string kanji = FromHex("88 9F 83 41 93 FA 96 7B 8C EA 0A E0 81 82 A0");
+  std::string changing;
+  for (size_t k = 0; k < 12; ++k) {
+    for (size_t j = 0; j < 150 + 37 * k; ++j) changing += kanji;
+    changing += wide.substr(0, 2 * (k + 1));
+    for (size_t j = 0; j < 20 + 3 * k; ++j) changing += wide + ones.substr(k, 2);
+  }
+  ExpectTwinsAtFewOffsets(changing);
+  for (uint32_t fail_at = 1; fail_at < 40; fail_at += 3)
+    ASSERT_TRUE(TwinsAgree(KanjiToAscii, changing, fail_at % 16, fail_at, "KanjiToAscii"));
+  // The same kind of text across the growth steps, with every resize failing in turn.
+  std::string text;
+  for (size_t k = 0; text.size() < 3000; ++k)
+    text += wide.substr(2 * (k % 11), 2 * (1 + k % 23)) + ones.substr(k % 7, 1 + k % 3);
+  for (size_t pad = 0; pad < 40; ++pad) ExpectTwins(std::string(pad, 'x') + text);
+}
+
 // Shift_JIS text made of every kind of character the width conversions tell apart, each kind
 // as likely as the others: half-width katakana alone and with marks that are taken or not,
 // full-width ASCII, other two-byte characters (with second bytes that look like ASCII, katakana
