@@ -58,7 +58,7 @@ uint32_t MisalignmentFromEnvironment() {
   return bytes == 4 || bytes == 8 || bytes == 12 ? static_cast<uint32_t>(bytes) : 0;
 }
 
-std::atomic<uint32_t> g_misalignment{MisalignmentFromEnvironment()};
+const uint32_t g_misalignment = MisalignmentFromEnvironment();
 
 bool ThreadsFromEnvironment() {
   const char* text = std::getenv("ZED_CALL_THREAD");
@@ -163,21 +163,6 @@ void FreeStringBlock(void* string) {
     if (g_spare == nullptr || CapacityOf(g_spare) < CapacityOf(block)) std::swap(g_spare, block);
   }
   std::free(block);
-}
-
-// Paths pass as UTF-8 here and as UTF-16 to Windows, so a folder of any name works.
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
-  return utf8;
 }
 
 size_t PageSize() {
@@ -474,8 +459,23 @@ const char* __cdecl StandInHost::GetCString(HostString value) {
   return p + 1;
 }
 
-uint32_t StackMisalignment() { return g_misalignment.load(std::memory_order_relaxed); }
-void SetStackMisalignment(uint32_t bytes) { g_misalignment.store(bytes & 12, std::memory_order_relaxed); }
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+uint32_t StackMisalignment() { return g_misalignment; }
 
 bool CallsOnNewThreads() { return g_new_threads.load(std::memory_order_relaxed); }
 void SetCallsOnNewThreads(bool on) { g_new_threads.store(on, std::memory_order_relaxed); }

@@ -132,10 +132,13 @@ std::string DefaultPluginPath();
 
 // How far below a 16-byte boundary the stack pointer is when the host calls into the plug-in
 // (REALPluginMain and every method): 0, 4, 8 or 12. A caller on 32-bit x86 owes its callee only
-// 4-byte alignment, so a host may call with any of them. The default comes from the environment
+// 4-byte alignment, so a host may call with any of them. It comes from the environment
 // variable ZED_STACK_MISALIGN (0 when unset), so that every test runs under each.
 uint32_t StackMisalignment();
-void SetStackMisalignment(uint32_t bytes);
+
+// Paths and names pass as UTF-8 in the host and as UTF-16 to Windows, so any name works.
+std::wstring Wide(std::string_view utf8);
+std::string Utf8(std::wstring_view wide);
 
 // Whether each call into the plug-in is made from a thread of its own, started by CreateThread
 // (whose stack the C++ runtime never touched, as on a host's threads). The default comes from the

@@ -32,8 +32,8 @@ void Warn(const std::string& message);
 void Print(const std::string& text);
 bool FinishOutput();
 
-std::wstring Wide(std::string_view utf8);
-std::string Utf8(std::wstring_view wide);
+using zed::host::Utf8;
+using zed::host::Wide;
 
 // The bytes of a string record, without a copy; empty for null.
 std::string_view View(zed::HostString value);

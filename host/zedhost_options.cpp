@@ -140,24 +140,24 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       options_ended = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* found = nullptr;
     std::string value;
     bool has_value = false;
     if (arg[1] == '-') {
       const size_t equals = arg.find('=');
-      spec = FindLong(arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+      found = FindLong(arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
       if (equals != std::string::npos) has_value = true, value = arg.substr(equals + 1);
     } else if (arg.size() == 2) {
-      spec = FindLetter(arg[1]);
+      found = FindLetter(arg[1]);
     }
-    if (spec == nullptr) return error = "unknown option '" + arg + "'; try 'zedhost --help'", false;
-    const std::string shown = std::string("--") + spec->name;
-    if (spec->value == nullptr && has_value) return error = shown + " takes no value", false;
-    if (spec->value != nullptr && !has_value) {
-      if (i + 1 >= args.size()) return error = shown + " needs " + spec->value, false;
+    if (found == nullptr) return error = "unknown option '" + arg + "'; try 'zedhost --help'", false;
+    const std::string shown = std::string("--") + found->name;
+    if (found->value == nullptr && has_value) return error = shown + " takes no value", false;
+    if (found->value != nullptr && !has_value) {
+      if (i + 1 >= args.size()) return error = shown + " needs " + found->value, false;
       value = args[++i];
     }
-    error = spec->apply(options, value);
+    error = found->apply(options, value);
     if (!error.empty()) return false;
   }
   return true;

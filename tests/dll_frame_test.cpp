@@ -162,7 +162,6 @@ namespace {
 // method is called sees its stack pointer `below` bytes under a 16-byte boundary at the call
 // (four more below that on entry, for the return address), on this thread and on new ones.
 TEST(StandInHost, CallsWithTheStackMisalignedAsSet) {
-  const uint32_t saved = host::StackMisalignment();
   const bool saved_threads = host::CallsOnNewThreads();
   for (bool new_threads : {false, true}) {
     host::SetCallsOnNewThreads(new_threads);
@@ -173,7 +172,6 @@ TEST(StandInHost, CallsWithTheStackMisalignedAsSet) {
     }
   }
   host::SetCallsOnNewThreads(saved_threads);
-  host::SetStackMisalignment(saved);
 }
 
 // A second host's resolver, with callbacks of its own that count their calls.
@@ -203,6 +201,8 @@ struct SecondHost {
 };
 
 TEST_F(Frame, ASecondEntryWithANewResolverReplacesEveryCallback) {
+  SecondHost::asked.clear();
+  SecondHost::versions = SecondHost::registrations = SecondHost::builds = SecondHost::texts = 0;
   Load();
   Bytes("Zed_CRConvert", "a\nb", {1});  // REALBuildString found through the first resolver
   Bytes("Zed_CRConvert", "a\nb", {7});  // and StringGetCString
