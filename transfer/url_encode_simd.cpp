@@ -3,7 +3,8 @@
 // - UrlEncodeSse2: blocks of sixteen safe bytes are copied at once, every other byte is written
 //   from a table of the units the plain loop writes.
 // - UrlEncodeSsse3: every block of sixteen bytes is encoded by shuffles, four bytes at a time,
-//   safe or not; the last units of a stretch go as in UrlEncodeSse2.
+//   safe or not, while the block's whole output fits before the stretch ends (its size counted
+//   from its escapes first); the few units after the last block go one by one.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -20,14 +21,13 @@ namespace {
 
 // The most one byte writes: its escape.
 constexpr uint32_t kEscapeSize = 3;
-// Where the last unit of a block of sixteen starts, at most, past the block's first output byte.
-constexpr uint32_t kBlockLastStart = 15 * kEscapeSize;
-// How far past its first output byte an SSSE3 block stores, at most: 16 bytes from where its last
-// four units start, after the twelve units before them. A block starts at most kBlockLastStart
-// before the stretch's last unit, so the stretch array's room past it takes the rest, and the
-// four bytes a unit stores.
-constexpr uint32_t kBlockStoresUpTo = 12 * kEscapeSize + 16;
-static_assert(kBlockStoresUpTo - kBlockLastStart <= stretch::kArrayBytes - stretch::kBytes);
+// How far an SSSE3 block stores past the end of the stretch's room (one past the last offset at
+// which a unit may begin), at most: it is taken only when all its bytes end within the room, and
+// its last four units, at least four bytes, begin where it stores its last sixteen.
+constexpr uint32_t kBlockStoresPastRoom = 16 - 4;
+// The most a block of sixteen writes: sixteen escapes.
+constexpr uint32_t kBlockMostBytes = 16 * kEscapeSize;
+static_assert(1 + kBlockStoresPastRoom <= stretch::kArrayBytes - stretch::kBytes);
 
 // What each byte becomes, as the plain loop writes it: itself when it is safe, else "%" and the
 // HexDigitTable of its two halves. Four bytes an entry, so that one copy writes any of them; only the
@@ -85,12 +85,13 @@ ZED_SSE2 size_t CopySafeBlocksSse2(const uint8_t* from, size_t limit, uint8_t* t
 
 // SSSE3: four input bytes become at most twelve output bytes, all taken from one vector that
 // holds the four bytes (0-3), their high digits (4-7), their low digits (8-11) and "%" (12-15).
-// Which of the four are safe (bit j for byte j) picks the shuffle that lays out their units, and
-// how long they are together.
+// Which of the four are safe (bit j for byte j) picks the shuffle that lays out their units; its
+// sixteenth byte, past any unit, holds how long they are together, so one look-up gives both.
+// The entries are indexed by safe * 16, the offset of the shuffle in the table.
 struct QuadShuffles {
-  uint8_t order[16][16];  // 0x80: a byte past the units, written as 0
-  uint8_t size[16];
+  uint8_t order[16][16];  // 0x80: a byte past the units, written as 0; [15]: the units' size
 };
+constexpr uint32_t kQuadSizeAt = 15;
 constexpr QuadShuffles MakeQuadShuffles() {
   QuadShuffles table{};
   for (unsigned safe = 0; safe < 16; ++safe) {
@@ -105,14 +106,26 @@ constexpr QuadShuffles MakeQuadShuffles() {
         order[n++] = static_cast<uint8_t>(8 + j);
       }
     }
-    table.size[safe] = n;
+    const uint8_t size = n;
     while (n < 16) order[n++] = 0x80;
+    order[kQuadSizeAt] = size;
   }
   return table;
 }
 constexpr QuadShuffles QuadShuffleTable = MakeQuadShuffles();
-static_assert(QuadShuffleTable.size[0] == 12 && QuadShuffleTable.size[15] == 4);
-static_assert(QuadShuffleTable.size[0b0101] == 8 && QuadShuffleTable.order[0b0101][1] == 12);
+static_assert(QuadShuffleTable.order[0][kQuadSizeAt] == 12 && QuadShuffleTable.order[15][kQuadSizeAt] == 4);
+static_assert(QuadShuffleTable.order[0b0101][kQuadSizeAt] == 8 && QuadShuffleTable.order[0b0101][1] == 12);
+// The size byte lands past every unit: the units of four bytes are twelve bytes at most.
+static_assert(kQuadSizeAt >= 4 * kEscapeSize);
+
+// How many of eight bytes are escaped, by the bits of those that are.
+constexpr std::array<uint8_t, 256> MakeEscapedOfEightTable() {
+  std::array<uint8_t, 256> table{};
+  for (unsigned m = 0; m < 256; ++m)
+    for (unsigned j = 0; j < 8; ++j) table[m] = static_cast<uint8_t>(table[m] + ((m >> j) & 1));
+  return table;
+}
+constexpr std::array<uint8_t, 256> EscapedOfEightTable = MakeEscapedOfEightTable();
 
 // Whether a byte is safe, by its two halves: bit h of SafeByLowHalfTable[l] is set when the byte
 // h * 16 + l is safe (no safe byte has h above 7, and SafeHighHalfBitTable gives those none).
@@ -132,22 +145,27 @@ constexpr bool SafeByHalvesIsTheTable() {
 }
 static_assert(SafeByHalvesIsTheTable());
 
-// Writes the units of four bytes, laid out in `quad` as QuadShuffle reads them; returns their
-// size. Sixteen bytes are stored, of which only the units count.
-ZED_SSSE3 inline uint32_t WriteQuadSsse3(__m128i quad, unsigned safe, uint8_t* to) {
-  const __m128i order = simd::Load(QuadShuffleTable.order[safe]);
-  simd::Store(_mm_shuffle_epi8(quad, order), to);
-  return QuadShuffleTable.size[safe];
+// Writes the units of four bytes, laid out in `quad` as QuadShuffle reads them; `at` is the
+// offset of their shuffle in QuadShuffleTable (safe * 16). Returns their size. Sixteen bytes are
+// stored, of which only the units count.
+ZED_SSSE3 inline uint32_t WriteQuadSsse3(__m128i quad, unsigned at, uint8_t* to) {
+  const uint8_t* const entry = &QuadShuffleTable.order[0][0] + at;
+  simd::Store(_mm_shuffle_epi8(quad, simd::Load(entry)), to);
+  return entry[kQuadSizeAt];
 }
 
 // Encodes blocks of sixteen bytes while `from` is before `from_stop` (the block lies inside the
-// input) and `to` is before `to_stop` (the block's last unit starts where the plain loop would
-// not grow the buffer before it). A block writes at most 48 bytes, and stores 4 past them.
+// input) and the block's bytes end by `to_end`, one past the last offset at which a unit of the
+// stretch may begin: then every unit of the block begins where the plain loop would not grow the
+// buffer before it. Before `to_sure` any block fits (48 bytes are left); past it a block's size
+// is counted from its escapes before it is taken. A block stores at most 16 bytes past the start
+// of its last four units, which begin before to_end.
 struct Cursor {
   const uint8_t* from;
   uint8_t* to;
 };
-ZED_SSSE3 Cursor EncodeBlocksSsse3(Cursor c, const uint8_t* from_stop, uint8_t* to_stop) {
+ZED_SSSE3 Cursor EncodeBlocksSsse3(Cursor c, const uint8_t* from_stop, const uint8_t* to_sure,
+                                   const uint8_t* to_end) {
   const __m128i low_mask = simd::All(0x0F);
   const __m128i digits = simd::Load(HexDigitTable);
   const __m128i safe_by_low = simd::Load(SafeByLowHalfTable.data());
@@ -155,20 +173,26 @@ ZED_SSSE3 Cursor EncodeBlocksSsse3(Cursor c, const uint8_t* from_stop, uint8_t* 
   const __m128i percent = simd::All(kPercent);
   const uint8_t* from = c.from;
   uint8_t* to = c.to;
-  while (from < from_stop && to < to_stop) {
+  while (from < from_stop) {
     const __m128i x = simd::Load(from);
     const __m128i low = _mm_and_si128(x, low_mask);
     const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), low_mask);
     const __m128i safe_bits =
         _mm_and_si128(_mm_shuffle_epi8(safe_by_low, low), _mm_shuffle_epi8(high_bit, high));
     const unsigned unsafe = simd::Bits(simd::Equal(safe_bits, 0));
+    if (to >= to_sure) {
+      // Each escape writes two bytes more than its byte would.
+      const unsigned size = 16 + 2 * (EscapedOfEightTable[unsafe & 0xFF] + EscapedOfEightTable[unsafe >> 8]);
+      if (static_cast<size_t>(to_end - to) < size) break;
+    }
     from += 16;
     if (unsafe == 0) {
       simd::Store(x, to);
       to += 16;
       continue;
     }
-    const unsigned safe = ~unsafe;
+    // The shuffles' offsets in QuadShuffleTable: the safe bits of each four, times 16.
+    const unsigned at = (~unsafe & 0xFFFF) << 4;
     // Bytes, high digits, low digits and "%" of each four, laid out for the shuffles.
     const __m128i high_digits = _mm_shuffle_epi8(digits, high);
     const __m128i low_digits = _mm_shuffle_epi8(digits, low);
@@ -176,10 +200,10 @@ ZED_SSSE3 Cursor EncodeBlocksSsse3(Cursor c, const uint8_t* from_stop, uint8_t* 
     const __m128i bytes_high_hi = _mm_unpackhi_epi32(x, high_digits);   // x8-11 H8-11 ...
     const __m128i low_pct_lo = _mm_unpacklo_epi32(low_digits, percent);  // L0-3 % L4-7 %
     const __m128i low_pct_hi = _mm_unpackhi_epi32(low_digits, percent);  // L8-11 % ...
-    to += WriteQuadSsse3(_mm_unpacklo_epi64(bytes_high_lo, low_pct_lo), safe & 0x0F, to);
-    to += WriteQuadSsse3(_mm_unpackhi_epi64(bytes_high_lo, low_pct_lo), (safe >> 4) & 0x0F, to);
-    to += WriteQuadSsse3(_mm_unpacklo_epi64(bytes_high_hi, low_pct_hi), (safe >> 8) & 0x0F, to);
-    to += WriteQuadSsse3(_mm_unpackhi_epi64(bytes_high_hi, low_pct_hi), (safe >> 12) & 0x0F, to);
+    to += WriteQuadSsse3(_mm_unpacklo_epi64(bytes_high_lo, low_pct_lo), at & 0xF0, to);
+    to += WriteQuadSsse3(_mm_unpackhi_epi64(bytes_high_lo, low_pct_lo), (at >> 4) & 0xF0, to);
+    to += WriteQuadSsse3(_mm_unpacklo_epi64(bytes_high_hi, low_pct_hi), (at >> 8) & 0xF0, to);
+    to += WriteQuadSsse3(_mm_unpackhi_epi64(bytes_high_hi, low_pct_hi), (at >> 12) & 0xF0, to);
   }
   return {from, to};
 }
@@ -244,14 +268,15 @@ ZED_SSSE3 bool UrlEncodeSsse3(ByteView in, WorkBuffer& out) {
     const ptrdiff_t last = stretch::Begin(out, kUrlEncodeReserve);
     if (last < 0) return false;
     const auto last_start = static_cast<uint32_t>(last);
-    Position at{i, 0};
-    if (last_start >= kBlockLastStart) {
-      const Cursor c = EncodeBlocksSsse3({p + i, units}, from_stop, units + (last_start - kBlockLastStart) + 1);
-      at = {static_cast<size_t>(c.from - p), static_cast<uint32_t>(c.to - units)};
-    }
-    const Position end = EncodeUnitsSse2(in, at, units, last_start);
-    i = end.i;
-    out.Put(units, end.w);
+    uint8_t* const to_end = units + last_start + 1;
+    const uint8_t* const to_sure = last_start >= kBlockMostBytes ? to_end - kBlockMostBytes : units;
+    const Cursor c = EncodeBlocksSsse3({p + i, units}, from_stop, to_sure, to_end);
+    // Fewer than sixteen bytes are left, or too little room for the next block: the units
+    // that still begin within the stretch go one by one.
+    i = static_cast<size_t>(c.from - p);
+    auto w = static_cast<uint32_t>(c.to - units);
+    while (i < n && w <= last_start) w += WriteUnit(p[i++], units + w);
+    out.Put(units, w);
   }
   return true;
 }

@@ -153,6 +153,26 @@ TEST(UrlSimd, EncodingBlocksOfEverySizeAcrossEveryGrowthStep) {
   for (size_t pad = 0; pad < 48; ++pad) ExpectTwins(UrlEncode, std::string(pad, 'a') + blocks + blocks, 4);
 }
 
+TEST(UrlSimd, EncodingBlocksThatJustFitBeforeAGrowthStep) {
+  // Near the end of a stretch a block is taken only when all its bytes fit before the step, its
+  // size counted from its escapes: runs of blocks of one size each, shifted byte by byte, end
+  // at every distance from the step, the last one fitting exactly, one byte over, or taken unit
+  // by unit; the escapes at the start, the end or spread through the block.
+  for (size_t escaped : {1, 2, 7, 8, 9, 15, 16}) {
+    std::string front(16, 'a'), back(16, 'a'), spread(16, 'a');
+    for (size_t k = 0; k < escaped; ++k) {
+      front[k] = '\xE3';
+      back[15 - k] = ' ';
+      spread[k * 16 / escaped] = '~';
+    }
+    for (const std::string& block : {front, back, spread}) {
+      std::string run;
+      for (int k = 0; k < 90; ++k) run += block;
+      for (size_t pad = 0; pad < 50; ++pad) ExpectTwins(UrlEncode, std::string(pad, 'a') + run, 2);
+    }
+  }
+}
+
 TEST(UrlSimd, DecodingBlocksOfEscapesAtEveryPlace) {
   // Escapes three bytes apart fill whole blocks: each shift puts them, and an escape whose digits
   // lie past the block (at 14 or 15), at every place; a "%" inside an escape ("%%41"), a lone
