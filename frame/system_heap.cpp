@@ -137,16 +137,19 @@ Header* NewLarge(uint32_t size) {
   return nullptr;
 }
 
-// Keeps a freed large block for the next call when its bytes and the address space it keeps
-// holding are within kKeptAtMost: the reservations after its first one go back.
+// Keeps a freed large block for the next call when the address space it keeps holding is within
+// kKeptAtMost: the reservations after its first one go back, with any pages committed in them.
+// A block that grew past its first reservation keeps that much, so that the next call of the
+// same size writes most of its result into pages written before instead of all into new ones.
 bool Keep(Header* h) {
   const uint64_t kept_space = h->head != 0 ? h->head : h->reserved;
-  if (sizeof(Header) + uint64_t{h->usable} > kept_space || kept_space > SystemHeap::kKeptAtMost) return false;
+  if (kept_space > SystemHeap::kKeptAtMost) return false;
   if (g_kept.load(std::memory_order_relaxed) != nullptr) return false;
   if (h->head != 0) {
     page_space::Release(Base(h) + h->head, static_cast<size_t>(h->reserved - h->head));
     h->reserved = h->head;
     h->head = 0;
+    h->usable = static_cast<uint32_t>(std::min<uint64_t>(h->usable, h->reserved - sizeof(Header)));
   }
   Header* empty = nullptr;
   return g_kept.compare_exchange_strong(empty, h, std::memory_order_release, std::memory_order_relaxed);

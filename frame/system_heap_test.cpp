@@ -130,17 +130,32 @@ TEST(SystemHeap, TheKeptBlockGrowsPastTheLimit) {
     EXPECT_TRUE(addresses.count(first));
     EXPECT_TRUE(PatternHolds(out));
   }
-  EXPECT_EQ(SystemHeap::KeptBytes(), 0u);  // too large to keep
+  // Only its first 64 MiB are kept.
+  EXPECT_EQ(SystemHeap::KeptBytes(), SystemHeap::kKeptAtMost);
+  EXPECT_EQ(SystemHeap::KeptAddressSpace(), SystemHeap::kKeptAtMost);
 }
 
-TEST(SystemHeap, BlocksAboveTheLimitGoBackAtOnce) {
-  SystemHeap::DropKept();
-  SystemHeap heap;
-  {
-    WorkBuffer out(heap);
-    GrowTo(out, 70u << 20);
+TEST(SystemHeap, ABlockAboveTheLimitKeepsItsFirst64MiBAndTheNextCallReusesThem) {
+  for (uint32_t bytes : {(64u << 20) - 15, 70u << 20, 200u << 20}) {
+    SystemHeap::DropKept();
+    SystemHeap heap;
+    const void* first;
+    {
+      WorkBuffer out(heap);
+      first = *GrowTo(out, bytes).begin();
+    }
+    EXPECT_EQ(SystemHeap::KeptBytes(), SystemHeap::kKeptAtMost) << bytes;
+    EXPECT_EQ(SystemHeap::KeptAddressSpace(), SystemHeap::kKeptAtMost) << bytes;
+    {
+      WorkBuffer out(heap);
+      const auto addresses = GrowTo(out, bytes);
+      EXPECT_TRUE(addresses.count(first)) << bytes;
+      EXPECT_TRUE(PatternHolds(out)) << bytes;
+    }
+    EXPECT_LE(SystemHeap::KeptAddressSpace(), SystemHeap::kKeptAtMost) << bytes;
   }
-  EXPECT_EQ(SystemHeap::KeptBytes(), 0u);
+  SystemHeap::DropKept();
+  EXPECT_EQ(SystemHeap::KeptAddressSpace(), 0u);
 }
 
 TEST(SystemHeap, SizeBeyondTheAddressSpaceFailsAndKeepsTheBlock) {
