@@ -99,6 +99,17 @@ class WorkBuffer {
     Put(bytes, N);
   }
 
+  // Writing straight into the buffer, for a stretch that would otherwise build its bytes
+  // elsewhere and Put them: the room starts at Tail(), and a stretch may store anywhere in its
+  // Room() bytes; Commit(count) then adds the first `count` of them to the output, as a Put of
+  // them would. Bytes stored beyond what is committed count for nothing, but they stay in the
+  // block: a stretch that cares what the block holds at the next growth overwrites them first.
+  uint8_t* Tail() noexcept { return data_ + written_; }
+  void Commit(uint32_t count) noexcept {
+    CheckUnit(count);
+    written_ += count;
+  }
+
   uint8_t* Data() noexcept { return data_; }
   const uint8_t* Data() const noexcept { return data_; }
   uint32_t Size() const noexcept { return written_; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "frame/cpu.h"
@@ -113,6 +114,28 @@ TEST(WorkBuffer, UnitsThatFitNeverCrossAGrowthStep) {
     EXPECT_EQ(batched_growth_at, checked_growth_at) << reserve;
     EXPECT_EQ(batched_heap.sizes(), checked_heap.sizes()) << reserve;
   }
+}
+
+TEST(WorkBuffer, CommitAddsWhatWasStoredAtTheTail) {
+  // Bytes stored at Tail() and committed read back as Put would have left them; bytes stored
+  // past what is committed are not output, and the next stores at the tail replace them.
+  TestHeap heap;
+  WorkBuffer out(heap);
+  ASSERT_TRUE(out.BeginStretch(2));
+  out.Put('a');
+  uint8_t* tail = out.Tail();
+  EXPECT_EQ(tail, out.Data() + 1);
+  ASSERT_GE(out.Room(), 4u);
+  std::memcpy(tail, "bcxy", 4);
+  out.Commit(2);
+  EXPECT_EQ(out.Size(), 3u);
+  EXPECT_EQ(out.Tail(), out.Data() + 3);
+  out.Tail()[0] = 'd';
+  out.Commit(1);
+  out.Commit(0);
+  ASSERT_EQ(out.Size(), 4u);
+  EXPECT_EQ(std::memcmp(out.Data(), "abcd", 4), 0);
+  EXPECT_EQ(heap.sizes(), std::vector<uint32_t>{1024});  // a commit never grows the buffer
 }
 
 TEST(WorkBuffer, ReleaseFreesAndEmpties) {

@@ -57,7 +57,8 @@ TEST(LineEndsSimd, ShortInputsOfEveryLength) {
 TEST(LineEndsSimd, BreakAtEveryPlaceOfABlock) {
   // A lone CR, a pair, an LF and LF CR at each place of the first blocks (a pair whose CR ends
   // a block included), with text after it for the blocks to run on, and as the last bytes.
-  for (size_t at = 0; at < 50; ++at) {
+  // A step of two blocks spans 32 bytes, so the places go past the second block of the first.
+  for (size_t at = 0; at < 70; ++at) {
     for (const char* brk : {"\r", "\r\n", "\n", "\n\r", "\r\r\n", "\n\n"}) {
       ExpectTwins(std::string(at, 'a') + brk + std::string(70, 'b'));
       ExpectTwins(std::string(at, 'a') + brk);
@@ -103,6 +104,28 @@ TEST(LineEndsSimd, BreaksAtTheSamePlaceOfEveryBlock) {
       std::string text;
       while (text.size() < 3000) text += std::string(line - std::string(brk).size(), 'w') + brk;
       ExpectTwins(text);
+    }
+  }
+}
+
+TEST(LineEndsSimd, TwoBreaksAtEveryPairOfPlacesInATwoBlockStep) {
+  // Where there is room the steps take 32 bytes, starting one byte into the input, and find
+  // their breaks in one mask: every kind of break at each pair of places of such a step (the
+  // last place, bit 31 of the mask, alone and with another among them), the second also just
+  // past it, after text that changes the length often (branch-free first change) and after a
+  // long run without a change (the branch past them).
+  const std::string kinds[] = {"\r", "\n", "\r\n"};
+  for (const std::string& lead : {std::string("\n\r\n\r"), std::string(1500, 'p')}) {
+    const size_t step = (lead.size() - 1) / 32 * 32 + 1 + 32;  // where a step starts after `lead`
+    for (size_t i = 0; i < 32; ++i) {
+      for (size_t j = i + 2; j < 36; ++j) {
+        for (const std::string& a : kinds) {
+          std::string text = lead + std::string(step - lead.size(), 'a') + std::string(64 + 40, 'b');
+          text.replace(step + i, a.size(), a);
+          text.replace(step + j, 1, kinds[(i + j) % 3].substr(0, 1));
+          ExpectTwinsOnce(text);
+        }
+      }
     }
   }
 }
