@@ -178,52 +178,41 @@ ZED_SSE2 bool WriteSse2(ByteView in, WorkBuffer& out) {
   static constexpr AsciiScanner ascii(AsciiStops::kNone);
   JisMode mode = JisMode::kAscii;
   const auto step = [in, &mode](size_t& i, uint8_t*& w, const uint8_t* last) ZED_SSE2 {
-    uint8_t b = in[i];
-    // Documents change between a run of pairs and a run of ASCII every few dozen bytes: a run
-    // that stops inside the stretch at the start of the other kind goes on into it here, rather
-    // than back through the loop and the tests of the byte's kind.
-    for (;;) {
-      if (Source::StartsPairRun(b) && HasBytes(in, i, 16)) {
-        // The first pair's unit writes the shift when it is needed; the run goes on from it
-        // (at least that one pair: a lead byte and 15 bytes after it).
-        w = ShiftTo(JisMode::kX0208, mode, w);
-        const size_t max_pairs = UnitsFrom(w, last, 2);
-        const size_t pairs = Source::PairRun(in.subspan(i), w, max_pairs);
-        i += 2 * pairs;
-        w += 2 * pairs;
-        // Short of max_pairs, the next unit begins by `last` as well.
-        if (pairs == max_pairs || !HasBytes(in, i, 16)) return Next::kUnits;
-        b = in[i];
-        if (!ascii.Passes(b)) return Next::kUnits;
-      } else if (Source::StartsKanaRun(b) && HasBytes(in, i, 16)) {
-        w = ShiftTo(JisMode::kHkana, mode, w);
-        const size_t run = Source::KanaRun(in.subspan(i), w, UnitsFrom(w, last, 1));
-        i += Source::kKanaReads * run;
-        w += run;
-        return Next::kUnits;
-      } else if (!ascii.Passes(b) || !HasBytes(in, i, 16)) {
-        StretchOut stretch_out(w);
-        Source::Unit(in, i, mode, stretch_out);
-        return Next::kUnits;
-      }
-      // A passing byte with 16 bytes from it. As for pairs, the first byte's unit writes the
-      // shift when it is needed.
+    const uint8_t b = in[i];
+    if (Source::StartsPairRun(b) && HasBytes(in, i, 16)) {
+      // The first pair's unit writes the shift when it is needed; the run goes on from it (at
+      // least that one pair: a lead byte and 15 bytes after it).
+      w = ShiftTo(JisMode::kX0208, mode, w);
+      const size_t pairs = Source::PairRun(in.subspan(i), w, UnitsFrom(w, last, 2));
+      i += 2 * pairs;
+      w += 2 * pairs;
+      return Next::kUnits;
+    }
+    if (Source::StartsKanaRun(b) && HasBytes(in, i, 16)) {
+      w = ShiftTo(JisMode::kHkana, mode, w);
+      const size_t run = Source::KanaRun(in.subspan(i), w, UnitsFrom(w, last, 1));
+      i += Source::kKanaReads * run;
+      w += run;
+      return Next::kUnits;
+    }
+    if (ascii.Passes(b) && HasBytes(in, i, 16)) {
+      // As for pairs, the first byte's unit writes the shift when it is needed.
       const uint8_t* const unit_start = w;
       w = ShiftTo(JisMode::kAscii, mode, w);
-      const size_t max_units = UnitsFrom(w, last, 1);
-      const size_t run = ascii.CopyRun(in.subspan(i), w, max_units);
+      size_t run = ascii.CopyRun(in.subspan(i), w, UnitsFrom(w, last, 1));
       if (run == 0) {
         // 64 bytes or more. Without a shift in front they need not pass through the stack.
         if (w == unit_start) return Next::kLongAsciiRun;
-        *w++ = b;
-        ++i;
-        return Next::kUnits;
+        *w = b;
+        run = 1;
       }
       i += run;
       w += run;
-      if (run == max_units || !HasBytes(in, i, 16)) return Next::kUnits;
-      b = in[i];
+      return Next::kUnits;
     }
+    StretchOut stretch_out(w);
+    Source::Unit(in, i, mode, stretch_out);
+    return Next::kUnits;
   };
   return RunStretches(in, out, Source::kReserve, ascii, step) && Close(mode, out);
 }
