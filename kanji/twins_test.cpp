@@ -264,6 +264,40 @@ TEST(KanjiTwins, JisModeChangesAtEveryPlaceInABlock) {
   }
 }
 
+TEST(KanjiTwins, PairAndAsciiRunsInTurnAcrossStretches) {
+  // Short runs of pairs and of ASCII in turn, as documents have them, over many stretches and
+  // growth steps: the JIS writers go on from a run that stops into a run of the other kind
+  // within one unit, so each such chain must end where the stretch ends and where the buffer
+  // grows (each resize failing in turn), and where the input ends, cut at every place.
+  using testing::Unit;
+  const Named jis_converters[] = {
+      {"SjisToJis", SjisToJis}, {"JisToSjis", JisToSjis}, {"JisToEuc", JisToEuc}, {"EucToJis", EucToJis}};
+  for (int a : {1, 2, 3, 8, 15, 16, 17, 40}) {
+    for (int b : {1, 2, 7, 8, 9, 16, 30}) {
+      std::vector<Unit> units;
+      for (int round = 0; units.size() < 2500; ++round) {
+        for (const Unit& u : RunOf(Unit::kAscii, a + round % 4)) units.push_back(u);
+        for (const Unit& u : RunOf(Unit::kX0208, b + round % 3)) units.push_back(u);
+      }
+      const testing::Parallel text = testing::Render(units);
+      const std::string what = "ASCII runs of " + std::to_string(a) + " and pairs of " + std::to_string(b);
+      for (const Named& c : jis_converters) {
+        const std::string& input = c.fn == SjisToJis ? text.sjis : c.fn == EucToJis ? text.euc : text.jis;
+        const size_t offset = static_cast<size_t>(a * 7 + b) % 64;
+        for (uint32_t fail_at = 0; fail_at <= 3; ++fail_at) {
+          if (!FastMatchesPlain(c, input, offset, fail_at, what)) return;
+        }
+        for (size_t cut = 1; cut <= 20; ++cut) {
+          if (!FastMatchesPlain(c, std::string_view(input).substr(0, input.size() - cut), offset, 0,
+                                what + ", cut by " + std::to_string(cut))) {
+            return;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(KanjiTwins, AsciiRunsAroundTheStretchLimit) {
   // ASCII runs of 12 to 70 bytes between runs of another kind: runs under 64 bytes stay in the
   // stretch of units (in 16-byte blocks), longer ones leave it for the copy from the input, and
