@@ -28,12 +28,19 @@ TEST(CopyBytes, CopiesEveryCountAtEveryAlignmentAndNothingElse) {
   }
 }
 
-TEST(CopyBytes, CopiesALargeBlock) {
-  std::vector<uint8_t> source((1u << 20) + 13), target(source.size() + 3, 0);
-  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i ^ (i >> 8));
-  CopyBytes(target.data() + 3, source.data(), source.size());
-  EXPECT_TRUE(std::equal(source.begin(), source.end(), target.begin() + 3));
-  EXPECT_EQ(target[0] | target[1] | target[2], 0);
+// Long copies take another way from 4 KiB on: counts around that edge and a large one, each
+// with every remainder of a word, at odd addresses.
+TEST(CopyBytes, CopiesLongBlocksWithEveryRemainder) {
+  for (size_t base : {size_t{4088}, size_t{4096}, size_t{(1u << 20) + 8}}) {
+    for (size_t count = base; count < base + 8; ++count) {
+      std::vector<uint8_t> source(count + 1), target(count + 3 + 16, 0);
+      for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i ^ (i >> 8));
+      CopyBytes(target.data() + 3, source.data() + 1, count);
+      ASSERT_TRUE(std::equal(source.begin() + 1, source.end(), target.begin() + 3)) << "count " << count;
+      EXPECT_EQ(target[0] | target[1] | target[2], 0);
+      EXPECT_TRUE(std::all_of(target.begin() + 3 + count, target.end(), [](uint8_t b) { return b == 0; }));
+    }
+  }
 }
 
 }  // namespace
