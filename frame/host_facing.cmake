@@ -14,7 +14,7 @@ function(zed_version_resource target description filename filetype)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
 endfunction()
 
-add_library(zedtext SHARED exports.def dll_main.cpp)
+add_library(zedtext SHARED exports.def dll_main.cpp dll_memcpy.cpp)
 set_target_properties(zedtext PROPERTIES PREFIX "" OUTPUT_NAME zedtext)
 target_link_libraries(zedtext PRIVATE zed_frame zed_warnings zed_plugin_code)
 zed_version_resource(zedtext "ZedText text-conversion plug-in" "zedtext.dll" "VFT_DLL")
