@@ -121,8 +121,7 @@ Header* NewLarge(uint32_t size) {
     const uint64_t reserve = RoundUp(reserves[k], granule);
     if (reserve > SIZE_MAX) continue;
     uint32_t head = 0;
-    // Only a block that may still be kept is worth the two pieces.
-    void* base = needed < SystemHeap::kKeptAtMost ? ReserveKeepable(static_cast<size_t>(reserve), head) : nullptr;
+    void* base = ReserveKeepable(static_cast<size_t>(reserve), head);
     if (base == nullptr) base = page_space::Reserve(static_cast<size_t>(reserve));
     if (base == nullptr) continue;
     if (!page_space::Commit(base, static_cast<size_t>(granule))) {
