@@ -279,6 +279,29 @@ TEST(WidthSimd, RunsOfEveryLengthInTwoByteText) {
   for (size_t pad = 0; pad < 40; ++pad) ExpectTwins(std::string(pad, 'x') + text);
 }
 
+TEST(WidthSimd, OneNarrowedCharacterAtEveryPlaceOfTwoBlocksThatCopy) {
+  // KanjiToAscii's blocks, which AVX2 takes two at a time, in text that narrows nothing, where
+  // they copy the blocks that narrow nothing: one full-width character (or two, or a lead byte)
+  // at every place of a pair of blocks and the block after it, in both phases, among two-byte
+  // characters that narrow nothing and have second bytes that look like the first bytes of
+  // narrowed ones.
+  const std::string kanji = FromHex("88 9F 83 41 93 82 96 81 8C EA E0 82 82 A0");
+  std::string start;
+  while (start.size() < 3000) start += kanji;  // long enough for the blocks to copy
+  const char* const wides[] = {"82 60", "81 40", "82 9A", "81 97", "82 60 82 60", "82 4F 88 9F 81 49", "82"};
+  for (const char* one : {"", "41"}) {
+    for (const char* wide_hex : wides) {
+      const std::string wide = FromHex(wide_hex);
+      std::string before;
+      for (size_t at = 0; at < 26; ++at, before += kanji.substr(2 * (at % 7), 2)) {
+        const std::string text = start + FromHex(one) + before + wide;
+        ExpectTwinsAtFewOffsets(text + start.substr(0, 64));
+        ExpectTwinsAtFewOffsets(text);
+      }
+    }
+  }
+}
+
 // Shift_JIS text made of every kind of character the width conversions tell apart, each kind
 // as likely as the others: half-width katakana alone and with marks that are taken or not,
 // full-width ASCII, other two-byte characters (with second bytes that look like ASCII, katakana
