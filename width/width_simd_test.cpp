@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -297,6 +298,34 @@ TEST(WidthSimd, OneNarrowedCharacterAtEveryPlaceOfTwoBlocksThatCopy) {
         const std::string text = start + FromHex(one) + before + wide;
         ExpectTwinsAtFewOffsets(text + start.substr(0, 64));
         ExpectTwinsAtFewOffsets(text);
+      }
+    }
+  }
+}
+
+TEST(WidthSimd, EveryKindOfCharacterAtEveryPlaceOfAPairOfBlocksAndTheNext) {
+  // The AVX2 twins take their blocks two at a time: a base with its mark, a lead byte or a
+  // narrowed or widened character at every place of a pair of blocks and of the block after it
+  // (0-69 bytes in), so that each falls on the place where the first block of a pair hands over
+  // to the second (bytes 15 and 16) and where one pair hands over to the next (31 and 32), in
+  // text of one-byte and of two-byte characters, starting with and without a byte of 0x80 or
+  // above.
+  const char* const fillers[] = {"B1", "41", "88 9F", "B1 88 9F 41"};
+  const char* const others[] = {"B6 DE", "CA DF", "DE", "82", "82 60", "81 97", "88 DE", "41", "B6"};
+  for (const char* first : {"", "B1", "88 9F"}) {
+    for (const char* filler_hex : fillers) {
+      const std::string filler = FromHex(filler_hex);
+      for (const char* other_hex : others) {
+        const std::string other = FromHex(other_hex);
+        std::string before = FromHex(first);
+        while (before.size() < 70) {
+          std::string after;
+          while (after.size() < 40) after += filler;
+          ExpectTwinsAtFewOffsets(before + other + after);
+          ExpectTwinsAtFewOffsets(before + other);
+          // Now a whole filler, now its first byte, so that what follows lands in both phases.
+          before += filler.substr(0, std::min<size_t>(filler.size(), 1 + before.size() % 2 * 3));
+        }
       }
     }
   }
