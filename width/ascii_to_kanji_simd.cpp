@@ -92,33 +92,91 @@ ZED_SSE2 inline __m128i FormLeadsSse2(__m128i x) {
 // whatever it holds: in real text, where ASCII and two-byte characters mix, a branch on whether
 // a block widens anything is mispredicted more often than it saves the steps. Each block writes
 // at most thirty-two bytes, of which only the converted ones count.
-ZED_SSSE3 inline __attribute__((always_inline)) Run WidenBlocks(const uint8_t* from, size_t count, uint8_t* to) {
-  uint32_t written = 0;
-  uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
-  for (size_t k = 0; k < count; ++k) {
-    uint8_t* const at = to + written;
-    const __m128i x = simd::Load(from + 16 * k);
-    const uint32_t printable = PrintableBytesSse2(x);
-    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
-    const uint32_t widens = printable & ~seconds & 0xFFFF;
-    first_is_second = seconds >> 16;
-    const __m128i lead = FormLeadsSse2(x);
-    // Only the trails of the bytes that widen are kept, all of them in the table's rows.
-    const __m128i trail = LookUpInRowsSsse3(FormTrailTable, x);
-    const __m128i wide = simd::MaskOfSsse3(widens);
-    const __m128i l = _mm_or_si128(_mm_and_si128(wide, lead), _mm_andnot_si128(wide, x));
-    written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
-    written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
-  }
-  // The last byte of the last block, when it begins a two-byte character, wrote one byte and is
-  // left to the caller.
+ZED_SSSE3 inline __attribute__((always_inline)) void WidenBlock(const uint8_t* block, uint8_t* to, uint32_t& written,
+                                                               uint32_t& first_is_second) {
+  uint8_t* const at = to + written;
+  const __m128i x = simd::Load(block);
+  const uint32_t printable = PrintableBytesSse2(x);
+  const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
+  const uint32_t widens = printable & ~seconds & 0xFFFF;
+  first_is_second = seconds >> 16;
+  const __m128i lead = FormLeadsSse2(x);
+  // Only the trails of the bytes that widen are kept, all of them in the table's rows.
+  const __m128i trail = LookUpInRowsSsse3(FormTrailTable, x);
+  const __m128i wide = simd::MaskOfSsse3(widens);
+  const __m128i l = _mm_or_si128(_mm_and_si128(wide, lead), _mm_andnot_si128(wide, x));
+  written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
+  written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
+}
+
+// The last byte of the last block, when it begins a two-byte character, wrote one byte and is
+// left to the caller.
+inline Run Finish(size_t count, uint32_t written, uint32_t first_is_second) {
   return {16 * count - first_is_second, written - first_is_second};
 }
 
-// The kernel compiled for SSSE3, and again for AVX2, whose three-operand forms of the same
-// instructions need no copies of the registers they read.
+ZED_SSSE3 inline __attribute__((always_inline)) Run WidenBlocks(const uint8_t* from, size_t count, uint8_t* to) {
+  uint32_t written = 0;
+  uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
+  for (size_t k = 0; k < count; ++k) WidenBlock(from + 16 * k, to, written, first_is_second);
+  return Finish(count, written, first_is_second);
+}
+
+// The same steps for two blocks at once (AVX2): the lead and trail byte of each byte's form are
+// found for all thirty-two bytes in one pass; only where the characters begin passes from the
+// first block to the second, in the scalar bits.
+ZED_AVX2 inline __m256i All256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
+  const __m256i above_lo = _mm256_sub_epi8(x, All256(lo));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
+}
+ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+
+ZED_AVX2 inline __attribute__((always_inline)) void WidenTwoBlocks(const uint8_t* block, uint8_t* to, uint32_t& written,
+                                                                  uint32_t& first_is_second) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const uint32_t printable = Bits256(InRange256(x, kFirstPrintable, kLastPrintable));
+  const uint32_t leads = Bits256(InRange256(_mm256_xor_si256(x, All256(0x20)), 0xA1, 0xDC));
+  const uint32_t seconds0 = SecondBytes(leads & 0xFFFF, first_is_second);
+  const uint32_t seconds1 = SecondBytes(leads >> 16, seconds0 >> 16);
+  first_is_second = seconds1 >> 16;
+  const uint32_t widens = printable & ~((seconds0 & 0xFFFF) | seconds1 << 16);
+  // As FormLeadsSse2 and LookUpInRowsSsse3, each row of the chain in both halves.
+  const __m256i letter = InRange256(_mm256_or_si256(x, All256(0x20)), 'a', 'z');
+  const __m256i lead = _mm256_sub_epi8(All256(0x81), _mm256_or_si256(letter, InRange256(x, '0', '9')));
+  const auto& steps = FormTrailTable.steps;
+  __m256i index = _mm256_sub_epi8(x, All256(0x20));
+  __m256i trail = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[0].data())), index);
+  for (unsigned k = 1; k < FormTrailTable.kRows; ++k) {
+    index = _mm256_sub_epi8(index, All256(16));
+    trail = _mm256_xor_si256(trail,
+                             _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[k].data())), index));
+  }
+  // Byte j all ones where bit j of `widens` is set.
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(widens)),
+                                             _mm256_set_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                             1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  const __m256i wide = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  const __m256i l = _mm256_blendv_epi8(x, lead, wide);
+  // Pairs of bytes 0-7 and 16-23, then of 8-15 and 24-31.
+  const __m256i low = _mm256_unpacklo_epi8(l, trail);
+  const __m256i high = _mm256_unpackhi_epi8(l, trail);
+  written += PutSpreadSsse3(_mm256_castsi256_si128(low), widens & 0xFF, to + written);
+  written += PutSpreadSsse3(_mm256_castsi256_si128(high), widens >> 8 & 0xFF, to + written);
+  written += PutSpreadSsse3(_mm256_extracti128_si256(low, 1), widens >> 16 & 0xFF, to + written);
+  written += PutSpreadSsse3(_mm256_extracti128_si256(high, 1), widens >> 24, to + written);
+}
+
 ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) { return WidenBlocks(from, count, to); }
-ZED_AVX2 Run WidenBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) { return WidenBlocks(from, count, to); }
+ZED_AVX2 Run WidenBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) {
+  uint32_t written = 0;
+  uint32_t first_is_second = 0;
+  size_t k = 0;
+  for (; count - k >= 2; k += 2) WidenTwoBlocks(from + 16 * k, to, written, first_is_second);
+  if (k < count) WidenBlock(from + 16 * k, to, written, first_is_second);
+  return Finish(count, written, first_is_second);
+}
 
 // Widens the bytes below 0x80 at `from` into `to`, looking at `count` blocks of sixteen bytes
 // and stopping before the first other byte (which may begin a two-byte character). A block of

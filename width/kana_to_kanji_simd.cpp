@@ -137,6 +137,72 @@ constexpr bool CombinedFormsAreTrailPlusOneAndTwo() {
 }
 static_assert(CombinedFormsAreTrailPlusOneAndTwo());
 
+// What passes from one block to the next.
+struct KanaState {
+  uint32_t written = 0;
+  uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
+  __m128i took_last;  // byte 15: 0xFF when that base took the mark after it
+  __m128i combined_last;  // byte 15: the combined trail byte of that base
+};
+
+// Converts one block of sixteen bytes at `block` into `to` + s.written (see ConvertBlocks below).
+ZED_SSSE3 inline __attribute__((always_inline)) void ConvertBlock(const uint8_t* block, uint8_t* to, KanaState& s) {
+  uint8_t* const at = to + s.written;
+  const __m128i x = simd::Load(block);
+  // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
+  if ((simd::Bits(x) | s.first_is_second) == 0) {
+    simd::Store(x, at);
+    s.written += 16;
+    s.took_last = _mm_setzero_si128();
+    return;
+  }
+  const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), s.first_is_second);
+  const uint32_t kana = simd::Bits(simd::HalfWidthKana(x)) & ~seconds & 0xFFFF;
+  s.first_is_second = seconds >> 16;
+  if (kana == 0) {  // no half-width character, and so no taken mark at byte 0
+    simd::Store(x, at);
+    s.written += 16;
+    s.took_last = _mm_setzero_si128();
+    return;
+  }
+  const __m128i next = simd::Load(block + 1);
+  const __m128i is_kana = simd::MaskOfSsse3(kana);
+  const __m128i voiced = _mm_and_si128(
+      _mm_or_si128(simd::InRange(x, kFirstVoicedBase, 0xC4),
+                   simd::InRange(x, kFirstSemiVoicedBase, kLastSemiVoicedBase)),
+      _mm_cmpeq_epi8(next, simd::All(kVoicedMark)));
+  const __m128i semi_voiced = _mm_and_si128(simd::InRange(x, kFirstSemiVoicedBase, kLastSemiVoicedBase),
+                                            _mm_cmpeq_epi8(next, simd::All(kSemiVoicedMark)));
+  const __m128i takes = _mm_and_si128(is_kana, _mm_or_si128(voiced, semi_voiced));
+  // The marks that the byte before takes, and the combined trail byte each writes: the base's
+  // trail plus 1 or 2.
+  const __m128i taken = _mm_alignr_epi8(takes, s.took_last, 15);
+  // Only the trails of half-width characters are used, all of them in the table's rows.
+  const __m128i trail = LookUpInRowsSsse3(KanaTrailTable, x);
+  const __m128i plus = _mm_or_si128(_mm_and_si128(voiced, simd::All(1)), _mm_and_si128(semi_voiced, simd::All(2)));
+  const __m128i with_mark = _mm_add_epi8(trail, _mm_and_si128(takes, plus));
+  const __m128i combined = _mm_alignr_epi8(with_mark, s.combined_last, 15);
+  s.took_last = takes;
+  s.combined_last = with_mark;
+  const __m128i punctuation =
+      _mm_or_si128(_mm_or_si128(simd::InRange(x, 0xA1, 0xA5), simd::InRange(x, 0xB0, 0xB0)),
+                   simd::InRange(x, kVoicedMark, kSemiVoicedMark));
+  const __m128i lead = _mm_sub_epi8(simd::All(0x83), _mm_and_si128(punctuation, simd::All(2)));
+  const __m128i kana_l =
+      _mm_or_si128(_mm_and_si128(taken, combined), _mm_andnot_si128(taken, lead));
+  const __m128i l = _mm_or_si128(_mm_and_si128(is_kana, kana_l), _mm_andnot_si128(is_kana, x));
+  const uint32_t widens = kana & ~simd::Bits(_mm_or_si128(takes, taken));
+  s.written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
+  s.written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + s.written);
+}
+
+// The last byte of the last block, a lead byte or a base that took the mark after the block,
+// wrote one byte, and is left to the caller.
+ZED_SSE2 inline Run Finish(const KanaState& s, size_t count) {
+  const uint32_t left = s.first_is_second | simd::Bits(s.took_last) >> 15;
+  return {16 * count - left, s.written - left};
+}
+
 // Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
 // character, and the input holds at least one byte after the last, the look-ahead of a base in
 // its last place. Each block begins where the one before ended, so that no block waits for the
@@ -147,70 +213,100 @@ static_assert(CombinedFormsAreTrailPlusOneAndTwo());
 // without a half-width character are copied. Each block writes at most thirty-two bytes, of
 // which only the converted ones count.
 ZED_SSSE3 inline __attribute__((always_inline)) Run ConvertBlocks(const uint8_t* from, size_t count, uint8_t* to) {
-  uint32_t written = 0;
-  uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
-  __m128i took_last = _mm_setzero_si128();  // byte 15: 0xFF when that base took the mark after it
-  __m128i combined_last = _mm_setzero_si128();  // byte 15: the combined trail byte of that base
-  for (size_t k = 0; k < count; ++k) {
-    const uint8_t* const block = from + 16 * k;
-    uint8_t* const at = to + written;
-    const __m128i x = simd::Load(block);
-    // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
-    if ((simd::Bits(x) | first_is_second) == 0) {
-      simd::Store(x, at);
-      written += 16;
-      took_last = _mm_setzero_si128();
-      continue;
-    }
-    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
-    const uint32_t kana = simd::Bits(simd::HalfWidthKana(x)) & ~seconds & 0xFFFF;
-    first_is_second = seconds >> 16;
-    if (kana == 0) {  // no half-width character, and so no taken mark at byte 0
-      simd::Store(x, at);
-      written += 16;
-      took_last = _mm_setzero_si128();
-      continue;
-    }
-    const __m128i next = simd::Load(block + 1);
-    const __m128i is_kana = simd::MaskOfSsse3(kana);
-    const __m128i voiced = _mm_and_si128(
-        _mm_or_si128(simd::InRange(x, kFirstVoicedBase, 0xC4),
-                     simd::InRange(x, kFirstSemiVoicedBase, kLastSemiVoicedBase)),
-        _mm_cmpeq_epi8(next, simd::All(kVoicedMark)));
-    const __m128i semi_voiced = _mm_and_si128(simd::InRange(x, kFirstSemiVoicedBase, kLastSemiVoicedBase),
-                                              _mm_cmpeq_epi8(next, simd::All(kSemiVoicedMark)));
-    const __m128i takes = _mm_and_si128(is_kana, _mm_or_si128(voiced, semi_voiced));
-    // The marks that the byte before takes, and the combined trail byte each writes: the base's
-    // trail plus 1 or 2.
-    const __m128i taken = _mm_alignr_epi8(takes, took_last, 15);
-    // Only the trails of half-width characters are used, all of them in the table's rows.
-    const __m128i trail = LookUpInRowsSsse3(KanaTrailTable, x);
-    const __m128i plus = _mm_or_si128(_mm_and_si128(voiced, simd::All(1)), _mm_and_si128(semi_voiced, simd::All(2)));
-    const __m128i with_mark = _mm_add_epi8(trail, _mm_and_si128(takes, plus));
-    const __m128i combined = _mm_alignr_epi8(with_mark, combined_last, 15);
-    took_last = takes;
-    combined_last = with_mark;
-    const __m128i punctuation =
-        _mm_or_si128(_mm_or_si128(simd::InRange(x, 0xA1, 0xA5), simd::InRange(x, 0xB0, 0xB0)),
-                     simd::InRange(x, kVoicedMark, kSemiVoicedMark));
-    const __m128i lead = _mm_sub_epi8(simd::All(0x83), _mm_and_si128(punctuation, simd::All(2)));
-    const __m128i kana_l =
-        _mm_or_si128(_mm_and_si128(taken, combined), _mm_andnot_si128(taken, lead));
-    const __m128i l = _mm_or_si128(_mm_and_si128(is_kana, kana_l), _mm_andnot_si128(is_kana, x));
-    const uint32_t widens = kana & ~simd::Bits(_mm_or_si128(takes, taken));
-    written += PutSpreadSsse3(_mm_unpacklo_epi8(l, trail), widens & 0xFF, at);
-    written += PutSpreadSsse3(_mm_unpackhi_epi8(l, trail), widens >> 8, to + written);
-  }
-  // The last byte of the last block, a lead byte or a base that took the mark after the block,
-  // wrote one byte, and is left to the caller.
-  const uint32_t left = first_is_second | simd::Bits(took_last) >> 15;
-  return {16 * count - left, written - left};
+  KanaState s;
+  s.took_last = _mm_setzero_si128();
+  s.combined_last = _mm_setzero_si128();
+  for (size_t k = 0; k < count; ++k) ConvertBlock(from + 16 * k, to, s);
+  return Finish(s, count);
 }
 
-// The kernel compiled for SSSE3, and again for AVX2, whose three-operand forms of the same
-// instructions need no copies of the registers they read.
+// The same steps for two blocks at once (AVX2): what each byte writes is found for all
+// thirty-two bytes in one pass; where the characters begin passes from the first block to the
+// second in the scalar bits, and a mark taken by the base before it in the bytes shifted by one.
+ZED_AVX2 inline __m256i All256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
+  const __m256i above_lo = _mm256_sub_epi8(x, All256(lo));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
+}
+ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+// Byte j of the result is byte j - 1 of `x`, byte 0 is byte 15 of `before`.
+ZED_AVX2 inline __m256i ByteBefore256(__m256i x, __m128i before) {
+  const __m256i lanes = _mm256_inserti128_si256(_mm256_castsi128_si256(before), _mm256_castsi256_si128(x), 1);
+  return _mm256_alignr_epi8(x, lanes, 15);
+}
+
+ZED_AVX2 inline __attribute__((always_inline)) void ConvertTwoBlocks(const uint8_t* block, uint8_t* to, KanaState& s) {
+  uint8_t* const at = to + s.written;
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  if ((Bits256(x) | s.first_is_second) == 0) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), x);
+    s.written += 32;
+    s.took_last = _mm_setzero_si128();
+    return;
+  }
+  const uint32_t leads = Bits256(InRange256(_mm256_xor_si256(x, All256(0x20)), 0xA1, 0xDC));
+  const uint32_t seconds0 = SecondBytes(leads & 0xFFFF, s.first_is_second);
+  const uint32_t seconds1 = SecondBytes(leads >> 16, seconds0 >> 16);
+  s.first_is_second = seconds1 >> 16;
+  const uint32_t kana = Bits256(InRange256(x, 0xA1, 0xDF)) & ~((seconds0 & 0xFFFF) | seconds1 << 16);
+  if (kana == 0) {  // no half-width character, and so no taken mark at byte 0
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), x);
+    s.written += 32;
+    s.took_last = _mm_setzero_si128();
+    return;
+  }
+  // The byte after the second block is in the input, as it is after any block.
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 1));
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(kana)),
+                                             _mm256_set_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                             1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  const __m256i is_kana = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  const __m256i semi_voiced_base = InRange256(x, kFirstSemiVoicedBase, kLastSemiVoicedBase);
+  const __m256i voiced = _mm256_and_si256(_mm256_or_si256(InRange256(x, kFirstVoicedBase, 0xC4), semi_voiced_base),
+                                          _mm256_cmpeq_epi8(next, All256(kVoicedMark)));
+  const __m256i semi_voiced = _mm256_and_si256(semi_voiced_base, _mm256_cmpeq_epi8(next, All256(kSemiVoicedMark)));
+  const __m256i takes = _mm256_and_si256(is_kana, _mm256_or_si256(voiced, semi_voiced));
+  const __m256i taken = ByteBefore256(takes, s.took_last);
+  const auto& steps = KanaTrailTable.steps;
+  __m256i index = _mm256_sub_epi8(x, All256(0xA0));
+  __m256i trail = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[0].data())), index);
+  for (unsigned k = 1; k < KanaTrailTable.kRows; ++k) {
+    index = _mm256_sub_epi8(index, All256(16));
+    trail = _mm256_xor_si256(trail,
+                             _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[k].data())), index));
+  }
+  const __m256i plus = _mm256_or_si256(_mm256_and_si256(voiced, All256(1)), _mm256_and_si256(semi_voiced, All256(2)));
+  const __m256i with_mark = _mm256_add_epi8(trail, _mm256_and_si256(takes, plus));
+  const __m256i combined = ByteBefore256(with_mark, s.combined_last);
+  s.took_last = _mm256_extracti128_si256(takes, 1);
+  s.combined_last = _mm256_extracti128_si256(with_mark, 1);
+  const __m256i punctuation = _mm256_or_si256(_mm256_or_si256(InRange256(x, 0xA1, 0xA5), InRange256(x, 0xB0, 0xB0)),
+                                              InRange256(x, kVoicedMark, kSemiVoicedMark));
+  const __m256i lead = _mm256_sub_epi8(All256(0x83), _mm256_and_si256(punctuation, All256(2)));
+  const __m256i kana_l = _mm256_blendv_epi8(lead, combined, taken);
+  const __m256i l = _mm256_blendv_epi8(x, kana_l, is_kana);
+  const uint32_t widens = kana & ~Bits256(_mm256_or_si256(takes, taken));
+  // Pairs of bytes 0-7 and 16-23, then of 8-15 and 24-31.
+  const __m256i low = _mm256_unpacklo_epi8(l, trail);
+  const __m256i high = _mm256_unpackhi_epi8(l, trail);
+  s.written += PutSpreadSsse3(_mm256_castsi256_si128(low), widens & 0xFF, at);
+  s.written += PutSpreadSsse3(_mm256_castsi256_si128(high), widens >> 8 & 0xFF, to + s.written);
+  s.written += PutSpreadSsse3(_mm256_extracti128_si256(low, 1), widens >> 16 & 0xFF, to + s.written);
+  s.written += PutSpreadSsse3(_mm256_extracti128_si256(high, 1), widens >> 24, to + s.written);
+}
+
+// The kernel for SSSE3, and for AVX2 two blocks at a time.
 ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) { return ConvertBlocks(from, count, to); }
-ZED_AVX2 Run ConvertBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) { return ConvertBlocks(from, count, to); }
+ZED_AVX2 Run ConvertBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) {
+  KanaState s;
+  s.took_last = _mm_setzero_si128();
+  s.combined_last = _mm_setzero_si128();
+  size_t k = 0;
+  for (; count - k >= 2; k += 2) ConvertTwoBlocks(from + 16 * k, to, s);
+  if (k < count) ConvertBlock(from + 16 * k, to, s);
+  return Finish(s, count);
+}
 
 // The stretches both twins run: runs of half-width characters, blocks without one where they fit,
 // and before them, with SSSE3, whole blocks from any byte of 0x80 or above.

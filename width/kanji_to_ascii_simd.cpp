@@ -119,6 +119,54 @@ ZED_SSE2 inline __m128i AsciiAfter82Sse2(__m128i t) {
                       _mm_and_si128(lower, _mm_sub_epi8(t, simd::All(0x20))));
 }
 
+// What passes from one block to the next, and what the blocks have done so far.
+struct NarrowState {
+  uint32_t written = 0;
+  uint32_t first_is_second = 0;  // 1 when byte 0 of the next block is a second byte
+  uint32_t first_is_dropped = 0;  // 1 when it is the second byte of a narrowed character
+  size_t narrowing = 0;  // how many blocks narrowed a character
+};
+
+// Converts one block of sixteen bytes at `block` into `to` + s.written (see NarrowBlocks).
+template <bool copy_unchanged>
+ZED_SSSE3 inline __attribute__((always_inline)) void NarrowBlock(const uint8_t* block, uint8_t* to, NarrowState& s) {
+  uint8_t* const at = to + s.written;
+  const __m128i x = simd::Load(block);
+  // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
+  if ((simd::Bits(x) | s.first_is_second) == 0) {
+    simd::Store(x, at);
+    s.written += 16;
+    return;
+  }
+  const __m128i next = simd::Load(block + 1);
+  const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), s.first_is_second);
+  // The ASCII byte of the character that would begin at each byte, 0 where there is none.
+  const __m128i ascii = _mm_or_si128(
+      _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiAfter81Table, next)),
+      _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x82)), AsciiAfter82Sse2(next)));
+  const uint32_t held = simd::Bits(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) & ~seconds & 0xFFFF;
+  const uint32_t dropped = (held << 1 | s.first_is_dropped) & 0xFFFF;
+  s.first_is_second = seconds >> 16;
+  s.first_is_dropped = held >> 15;
+  s.narrowing += held != 0 ? 1 : 0;
+  if (copy_unchanged && held == 0 && dropped == 0) {
+    simd::Store(x, at);
+    s.written += 16;
+    return;
+  }
+  const __m128i narrowed = simd::MaskOfSsse3(held);
+  const __m128i out = _mm_or_si128(_mm_and_si128(narrowed, ascii), _mm_andnot_si128(narrowed, x));
+  const uint32_t kept = ~dropped & 0xFFFF;
+  s.written += PutKeptSsse3(out, kept & 0xFF, at);
+  s.written += PutKeptSsse3(_mm_srli_si128(out, 8), kept >> 8, to + s.written);
+}
+
+// The last byte of the last block, when it begins a two-byte character, wrote one byte and is
+// left to the caller.
+inline Run Finish(const NarrowState& s, size_t count) {
+  return {16 * count - s.first_is_second, s.written - s.first_is_second, s.narrowing};
+}
+
 // Converts `count` blocks of sixteen bytes at `from` into `to`; the first begins with a
 // character, and the input holds at least one byte after the last, the second byte of a
 // character that begins in its last place. Each block begins where the one before ended, so that
@@ -132,52 +180,102 @@ ZED_SSE2 inline __m128i AsciiAfter82Sse2(__m128i t) {
 // nearly always. Each block writes at most sixteen bytes, of which only the converted ones count.
 template <bool copy_unchanged>
 ZED_SSSE3 inline __attribute__((always_inline)) Run NarrowBlocks(const uint8_t* from, size_t count, uint8_t* to) {
-  size_t narrowing = 0;
-  uint32_t written = 0;
-  uint32_t first_is_second = 0;  // 1 when byte 0 of the block is a second byte
-  uint32_t first_is_dropped = 0;  // 1 when it is the second byte of a narrowed character
-  for (size_t k = 0; k < count; ++k) {
-    const uint8_t* const block = from + 16 * k;
-    uint8_t* const at = to + written;
-    const __m128i x = simd::Load(block);
-    // Sixteen bytes below 0x80 that begin with a character are sixteen characters that pass.
-    if ((simd::Bits(x) | first_is_second) == 0) {
-      simd::Store(x, at);
-      written += 16;
-      continue;
-    }
-    const __m128i next = simd::Load(block + 1);
-    const uint32_t seconds = SecondBytes(simd::Bits(simd::SjisLeads(x)), first_is_second);
-    // The ASCII byte of the character that would begin at each byte, 0 where there is none.
-    const __m128i ascii = _mm_or_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x81)), LookUpSsse3<0x4, 0x9>(AsciiAfter81Table, next)),
-        _mm_and_si128(_mm_cmpeq_epi8(x, simd::All(0x82)), AsciiAfter82Sse2(next)));
-    const uint32_t held = simd::Bits(_mm_cmpgt_epi8(ascii, _mm_setzero_si128())) & ~seconds & 0xFFFF;
-    const uint32_t dropped = (held << 1 | first_is_dropped) & 0xFFFF;
-    first_is_second = seconds >> 16;
-    first_is_dropped = held >> 15;
-    narrowing += held != 0 ? 1 : 0;
-    if (copy_unchanged && held == 0 && dropped == 0) {
-      simd::Store(x, at);
-      written += 16;
-      continue;
-    }
-    const __m128i narrowed = simd::MaskOfSsse3(held);
-    const __m128i out = _mm_or_si128(_mm_and_si128(narrowed, ascii), _mm_andnot_si128(narrowed, x));
-    const uint32_t kept = ~dropped & 0xFFFF;
-    written += PutKeptSsse3(out, kept & 0xFF, at);
-    written += PutKeptSsse3(_mm_srli_si128(out, 8), kept >> 8, to + written);
+  NarrowState s;
+  for (size_t k = 0; k < count; ++k) NarrowBlock<copy_unchanged>(from + 16 * k, to, s);
+  return Finish(s, count);
+}
+
+// The same steps for two blocks at once (AVX2): what each byte would write is found for all
+// thirty-two bytes in one pass, as it depends on the byte and the one after it alone; only where
+// the characters begin passes from the first block to the second, in the scalar bits.
+
+ZED_AVX2 inline __m256i All256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
+  const __m256i above_lo = _mm256_sub_epi8(x, All256(lo));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
+}
+ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+
+// AsciiAfter81 of every byte of `t`: the chain of rows 4-9, each row in both halves.
+ZED_AVX2 inline __m256i AsciiAfter81Avx2(__m256i t) {
+  const auto& steps = AsciiAfter81Table.steps;
+  __m256i index = _mm256_sub_epi8(t, All256(0x40));
+  __m256i found = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[0].data())), index);
+  for (unsigned k = 1; k < AsciiAfter81Table.kRows; ++k) {
+    index = _mm256_sub_epi8(index, All256(16));
+    found = _mm256_xor_si256(found,
+                             _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[k].data())), index));
   }
-  // The last byte of the last block, when it begins a two-byte character, wrote one byte and is
-  // left to the caller.
-  return {16 * count - first_is_second, written - first_is_second, narrowing};
+  return _mm256_and_si256(InRange256(t, 0x40, 0x9F), found);
+}
+ZED_AVX2 inline __m256i AsciiAfter82Avx2(__m256i t) {
+  const __m256i upper = _mm256_or_si256(InRange256(t, 0x4F, 0x58), InRange256(t, 0x60, 0x79));
+  const __m256i lower = InRange256(t, 0x81, 0x9A);
+  return _mm256_or_si256(_mm256_and_si256(upper, _mm256_sub_epi8(t, All256(0x1F))),
+                         _mm256_and_si256(lower, _mm256_sub_epi8(t, All256(0x20))));
+}
+
+template <bool copy_unchanged>
+ZED_AVX2 inline __attribute__((always_inline)) void NarrowTwoBlocks(const uint8_t* block, uint8_t* to, NarrowState& s) {
+  uint8_t* const at = to + s.written;
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  if ((Bits256(x) | s.first_is_second) == 0) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), x);
+    s.written += 32;
+    return;
+  }
+  // The byte after the second block is in the input, as it is after any block.
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 1));
+  const uint32_t leads = Bits256(InRange256(_mm256_xor_si256(x, All256(0x20)), 0xA1, 0xDC));
+  const __m256i ascii =
+      _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, All256(0x81)), AsciiAfter81Avx2(next)),
+                      _mm256_and_si256(_mm256_cmpeq_epi8(x, All256(0x82)), AsciiAfter82Avx2(next)));
+  const uint32_t positive = Bits256(_mm256_cmpgt_epi8(ascii, _mm256_setzero_si256()));
+  const uint32_t seconds0 = SecondBytes(leads & 0xFFFF, s.first_is_second);
+  const uint32_t held0 = positive & ~seconds0 & 0xFFFF;
+  const uint32_t dropped0 = (held0 << 1 | s.first_is_dropped) & 0xFFFF;
+  const uint32_t seconds1 = SecondBytes(leads >> 16, seconds0 >> 16);
+  const uint32_t held1 = positive >> 16 & ~seconds1 & 0xFFFF;
+  const uint32_t dropped1 = (held1 << 1 | held0 >> 15) & 0xFFFF;
+  s.first_is_second = seconds1 >> 16;
+  s.first_is_dropped = held1 >> 15;
+  s.narrowing += (held0 != 0 ? 1 : 0) + (held1 != 0 ? 1 : 0);
+  const uint32_t held = held0 | held1 << 16;
+  const uint32_t kept = ~(dropped0 | dropped1 << 16);
+  if (copy_unchanged && held == 0 && kept == 0xFFFFFFFF) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), x);
+    s.written += 32;
+    return;
+  }
+  // Byte j all ones where bit j of `held` is set.
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(held)),
+                                             _mm256_set_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                             1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  const __m256i narrowed = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  const __m256i out = _mm256_blendv_epi8(x, ascii, narrowed);
+  const __m128i low = _mm256_castsi256_si128(out);
+  const __m128i high = _mm256_extracti128_si256(out, 1);
+  s.written += PutKeptSsse3(low, kept & 0xFF, at);
+  s.written += PutKeptSsse3(_mm_srli_si128(low, 8), kept >> 8 & 0xFF, to + s.written);
+  s.written += PutKeptSsse3(high, kept >> 16 & 0xFF, to + s.written);
+  s.written += PutKeptSsse3(_mm_srli_si128(high, 8), kept >> 24, to + s.written);
+}
+
+template <bool copy_unchanged>
+ZED_AVX2 inline __attribute__((always_inline)) Run NarrowBlocksByTwo(const uint8_t* from, size_t count, uint8_t* to) {
+  NarrowState s;
+  size_t k = 0;
+  for (; count - k >= 2; k += 2) NarrowTwoBlocks<copy_unchanged>(from + 16 * k, to, s);
+  if (k < count) NarrowBlock<copy_unchanged>(from + 16 * k, to, s);
+  return Finish(s, count);
 }
 
 ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) {
   return copy_unchanged ? NarrowBlocks<true>(from, count, to) : NarrowBlocks<false>(from, count, to);
 }
 ZED_AVX2 Run NarrowBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) {
-  return copy_unchanged ? NarrowBlocks<true>(from, count, to) : NarrowBlocks<false>(from, count, to);
+  return copy_unchanged ? NarrowBlocksByTwo<true>(from, count, to) : NarrowBlocksByTwo<false>(from, count, to);
 }
 
 // The stretches both twins run: runs of bytes below 0x80 and blocks of eight two-byte characters

@@ -25,7 +25,7 @@ ZED_SSSE3 bool AsciiToKanjiSsse3(ByteView in, WorkBuffer& out);
 ZED_SSSE3 bool KanjiToAsciiSsse3(ByteView in, WorkBuffer& out);
 ZED_SSSE3 bool KanaToKanjiSsse3(ByteView in, WorkBuffer& out);
 
-// The SSSE3 twins' blocks compiled for AVX2: the same instructions in their three-operand forms.
+// The SSSE3 twins' blocks taken two at a time: what each byte writes found for 32 bytes at once.
 ZED_AVX2 bool AsciiToKanjiAvx2(ByteView in, WorkBuffer& out);
 ZED_AVX2 bool KanjiToAsciiAvx2(ByteView in, WorkBuffer& out);
 ZED_AVX2 bool KanaToKanjiAvx2(ByteView in, WorkBuffer& out);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -277,6 +278,57 @@ TEST(WidthSimd, RunsOfEveryLengthInTwoByteText) {
   for (size_t k = 0; text.size() < 3000; ++k)
     text += wide.substr(2 * (k % 11), 2 * (1 + k % 23)) + ones.substr(k % 7, 1 + k % 3);
   for (size_t pad = 0; pad < 40; ++pad) ExpectTwins(std::string(pad, 'x') + text);
+}
+
+TEST(WidthSimd, OneNarrowedCharacterAtEveryPlaceOfTwoBlocksThatCopy) {
+  // KanjiToAscii's blocks, which AVX2 takes two at a time, in text that narrows nothing, where
+  // they copy the blocks that narrow nothing: one full-width character (or two, or a lead byte)
+  // at every place of a pair of blocks and the block after it, in both phases, among two-byte
+  // characters that narrow nothing and have second bytes that look like the first bytes of
+  // narrowed ones.
+  const std::string kanji = FromHex("88 9F 83 41 93 82 96 81 8C EA E0 82 82 A0");
+  std::string start;
+  while (start.size() < 3000) start += kanji;  // long enough for the blocks to copy
+  const char* const wides[] = {"82 60", "81 40", "82 9A", "81 97", "82 60 82 60", "82 4F 88 9F 81 49", "82"};
+  for (const char* one : {"", "41"}) {
+    for (const char* wide_hex : wides) {
+      const std::string wide = FromHex(wide_hex);
+      std::string before;
+      for (size_t at = 0; at < 26; ++at, before += kanji.substr(2 * (at % 7), 2)) {
+        const std::string text = start + FromHex(one) + before + wide;
+        ExpectTwinsAtFewOffsets(text + start.substr(0, 64));
+        ExpectTwinsAtFewOffsets(text);
+      }
+    }
+  }
+}
+
+TEST(WidthSimd, EveryKindOfCharacterAtEveryPlaceOfAPairOfBlocksAndTheNext) {
+  // The AVX2 twins take their blocks two at a time: a base with its mark, a lead byte or a
+  // narrowed or widened character at every place of a pair of blocks and of the block after it
+  // (0-69 bytes in), so that each falls on the place where the first block of a pair hands over
+  // to the second (bytes 15 and 16) and where one pair hands over to the next (31 and 32), in
+  // text of one-byte and of two-byte characters, starting with and without a byte of 0x80 or
+  // above.
+  const char* const fillers[] = {"B1", "41", "88 9F", "B1 88 9F 41"};
+  const char* const others[] = {"B6 DE", "CA DF", "DE", "82", "82 60", "81 97", "88 DE", "41", "B6"};
+  for (const char* first : {"", "B1", "88 9F"}) {
+    for (const char* filler_hex : fillers) {
+      const std::string filler = FromHex(filler_hex);
+      for (const char* other_hex : others) {
+        const std::string other = FromHex(other_hex);
+        std::string before = FromHex(first);
+        while (before.size() < 70) {
+          std::string after;
+          while (after.size() < 40) after += filler;
+          ExpectTwinsAtFewOffsets(before + other + after);
+          ExpectTwinsAtFewOffsets(before + other);
+          // Now a whole filler, now its first byte, so that what follows lands in both phases.
+          before += filler.substr(0, std::min<size_t>(filler.size(), 1 + before.size() % 2 * 3));
+        }
+      }
+    }
+  }
 }
 
 // Shift_JIS text made of every kind of character the width conversions tell apart, each kind

@@ -8,6 +8,8 @@
 // usage: profile_call CORPUS_DIR CASE_ID FILE [CALLS] [--time]
 //   FILE is a path, or a corpus kind and size ("doc-sjis-1M"). With --time it prints the least
 //   time of one call (the call alone, then with the host's copy) as "seconds: CALL WITH_COPY".
+//   ZED_SIMD (plain, sse2, ssse3 or avx2) caps the level the functions choose their twin by, to
+//   time a processor without the higher ones.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "bench/byte_calls.h"
 #include "bench/measure.h"
+#include "frame/cpu.h"
 #include "frame/system_heap.h"
 #include "frame/work_buffer.h"
 
@@ -38,6 +41,12 @@ __attribute__((noinline)) bool Call(const zed::bench::ByteCall& call, zed::ByteV
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* name = std::getenv("ZED_SIMD"); name != nullptr && name[0] != '\0') {
+    zed::SimdLevel level;
+    if (!zed::SimdLevelNamed(name, level))
+      return std::fprintf(stderr, "ZED_SIMD=%s: not one of plain, sse2, ssse3, avx2\n", name), 2;
+    zed::SetHighestSimdForTesting(level);
+  }
   const bool timed = argc > 4 && std::strcmp(argv[argc - 1], "--time") == 0;
   if (timed) --argc;
   if (argc < 4 || argc > 5) {
