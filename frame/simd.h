@@ -22,6 +22,14 @@
 #define ZED_SSSE3 __attribute__((target("sse2,ssse3")))
 #define ZED_AVX2 __attribute__((target("sse2,ssse3,avx2")))
 
+// 32-byte vectors: not in WebAssembly, where Simd() never reaches the AVX2 level and an AVX2
+// twin that needs them is its SSSE3 one.
+#if defined(__EMSCRIPTEN__)
+#define ZED_WIDE_VECTORS 0
+#else
+#define ZED_WIDE_VECTORS 1
+#endif
+
 namespace zed::simd {
 
 // Sixteen bytes from anywhere, and to anywhere: no alignment is assumed.
@@ -73,5 +81,15 @@ ZED_SSE2 inline __m128i SjisLeads(__m128i x) { return InRange(_mm_xor_si128(x, A
 
 // All ones in the bytes that are half-width katakana, 0xA1-0xDF, as IsHalfWidthKana.
 ZED_SSE2 inline __m128i HalfWidthKana(__m128i x) { return InRange(x, 0xA1, 0xDF); }
+
+#if ZED_WIDE_VECTORS
+// The same tests on 32-byte vectors, for the AVX2 twins.
+ZED_AVX2 inline __m256i All256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
+  const __m256i above_lo = _mm256_sub_epi8(x, All256(lo));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
+}
+ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+#endif
 
 }  // namespace zed::simd

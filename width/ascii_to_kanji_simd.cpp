@@ -125,12 +125,10 @@ ZED_SSSE3 inline __attribute__((always_inline)) Run WidenBlocks(const uint8_t* f
 // The same steps for two blocks at once (AVX2): the lead and trail byte of each byte's form are
 // found for all thirty-two bytes in one pass; only where the characters begin passes from the
 // first block to the second, in the scalar bits.
-ZED_AVX2 inline __m256i All256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
-ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
-  const __m256i above_lo = _mm256_sub_epi8(x, All256(lo));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
-}
-ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+#if ZED_WIDE_VECTORS
+using simd::All256;
+using simd::Bits256;
+using simd::InRange256;
 
 ZED_AVX2 inline __attribute__((always_inline)) void WidenTwoBlocks(const uint8_t* block, uint8_t* to, uint32_t& written,
                                                                   uint32_t& first_is_second) {
@@ -167,8 +165,10 @@ ZED_AVX2 inline __attribute__((always_inline)) void WidenTwoBlocks(const uint8_t
   written += PutSpreadSsse3(_mm256_extracti128_si256(low, 1), widens >> 16 & 0xFF, to + written);
   written += PutSpreadSsse3(_mm256_extracti128_si256(high, 1), widens >> 24, to + written);
 }
+#endif
 
 ZED_SSSE3 Run WidenBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) { return WidenBlocks(from, count, to); }
+#if ZED_WIDE_VECTORS
 ZED_AVX2 Run WidenBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) {
   uint32_t written = 0;
   uint32_t first_is_second = 0;
@@ -177,6 +177,9 @@ ZED_AVX2 Run WidenBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) {
   if (k < count) WidenBlock(from + 16 * k, to, written, first_is_second);
   return Finish(count, written, first_is_second);
 }
+#else
+ZED_AVX2 Run WidenBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) { return WidenBlocksSsse3(from, count, to); }
+#endif
 
 // Widens the bytes below 0x80 at `from` into `to`, looking at `count` blocks of sixteen bytes
 // and stopping before the first other byte (which may begin a two-byte character). A block of

@@ -223,12 +223,10 @@ ZED_SSSE3 inline __attribute__((always_inline)) Run ConvertBlocks(const uint8_t*
 // The same steps for two blocks at once (AVX2): what each byte writes is found for all
 // thirty-two bytes in one pass; where the characters begin passes from the first block to the
 // second in the scalar bits, and a mark taken by the base before it in the bytes shifted by one.
-ZED_AVX2 inline __m256i All256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
-ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
-  const __m256i above_lo = _mm256_sub_epi8(x, All256(lo));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
-}
-ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+#if ZED_WIDE_VECTORS
+using simd::All256;
+using simd::Bits256;
+using simd::InRange256;
 // Byte j of the result is byte j - 1 of `x`, byte 0 is byte 15 of `before`.
 ZED_AVX2 inline __m256i ByteBefore256(__m256i x, __m128i before) {
   const __m256i lanes = _mm256_inserti128_si256(_mm256_castsi128_si256(before), _mm256_castsi256_si128(x), 1);
@@ -295,9 +293,11 @@ ZED_AVX2 inline __attribute__((always_inline)) void ConvertTwoBlocks(const uint8
   s.written += PutSpreadSsse3(_mm256_extracti128_si256(low, 1), widens >> 16 & 0xFF, to + s.written);
   s.written += PutSpreadSsse3(_mm256_extracti128_si256(high, 1), widens >> 24, to + s.written);
 }
+#endif
 
 // The kernel for SSSE3, and for AVX2 two blocks at a time.
 ZED_SSSE3 Run ConvertBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to) { return ConvertBlocks(from, count, to); }
+#if ZED_WIDE_VECTORS
 ZED_AVX2 Run ConvertBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) {
   KanaState s;
   s.took_last = _mm_setzero_si128();
@@ -307,6 +307,9 @@ ZED_AVX2 Run ConvertBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) {
   if (k < count) ConvertBlock(from + 16 * k, to, s);
   return Finish(s, count);
 }
+#else
+ZED_AVX2 Run ConvertBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to) { return ConvertBlocksSsse3(from, count, to); }
+#endif
 
 // The stretches both twins run: runs of half-width characters, blocks without one where they fit,
 // and before them, with SSSE3, whole blocks from any byte of 0x80 or above.

@@ -189,12 +189,10 @@ ZED_SSSE3 inline __attribute__((always_inline)) Run NarrowBlocks(const uint8_t* 
 // thirty-two bytes in one pass, as it depends on the byte and the one after it alone; only where
 // the characters begin passes from the first block to the second, in the scalar bits.
 
-ZED_AVX2 inline __m256i All256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
-ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
-  const __m256i above_lo = _mm256_sub_epi8(x, All256(lo));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
-}
-ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+#if ZED_WIDE_VECTORS
+using simd::All256;
+using simd::Bits256;
+using simd::InRange256;
 
 // AsciiAfter81 of every byte of `t`: the chain of rows 4-9, each row in both halves.
 ZED_AVX2 inline __m256i AsciiAfter81Avx2(__m256i t) {
@@ -270,13 +268,18 @@ ZED_AVX2 inline __attribute__((always_inline)) Run NarrowBlocksByTwo(const uint8
   if (k < count) NarrowBlock<copy_unchanged>(from + 16 * k, to, s);
   return Finish(s, count);
 }
+#endif
 
 ZED_SSSE3 Run NarrowBlocksSsse3(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) {
   return copy_unchanged ? NarrowBlocks<true>(from, count, to) : NarrowBlocks<false>(from, count, to);
 }
+#if ZED_WIDE_VECTORS
 ZED_AVX2 Run NarrowBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) {
   return copy_unchanged ? NarrowBlocksByTwo<true>(from, count, to) : NarrowBlocksByTwo<false>(from, count, to);
 }
+#else
+ZED_AVX2 Run NarrowBlocksAvx2(const uint8_t* from, size_t count, uint8_t* to, bool copy_unchanged) { return NarrowBlocksSsse3(from, count, to, copy_unchanged); }
+#endif
 
 // The stretches both twins run: runs of bytes below 0x80 and blocks of eight two-byte characters
 // where they fit, and before them, with SSSE3, whole blocks from any byte of 0x80 or above.
