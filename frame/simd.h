@@ -90,6 +90,14 @@ ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
   return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
 }
 ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+// All ones in byte j where bit j of `bits` is set (bits 0-31), as MaskOfSsse3.
+ZED_AVX2 inline __m256i MaskOf256(uint32_t bits) {
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                                             _mm256_set_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                             1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
 #endif
 
 }  // namespace zed::simd

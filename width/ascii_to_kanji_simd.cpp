@@ -142,20 +142,8 @@ ZED_AVX2 inline __attribute__((always_inline)) void WidenTwoBlocks(const uint8_t
   // As FormLeadsSse2 and LookUpInRowsSsse3, each row of the chain in both halves.
   const __m256i letter = InRange256(_mm256_or_si256(x, All256(0x20)), 'a', 'z');
   const __m256i lead = _mm256_sub_epi8(All256(0x81), _mm256_or_si256(letter, InRange256(x, '0', '9')));
-  const auto& steps = FormTrailTable.steps;
-  __m256i index = _mm256_sub_epi8(x, All256(0x20));
-  __m256i trail = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[0].data())), index);
-  for (unsigned k = 1; k < FormTrailTable.kRows; ++k) {
-    index = _mm256_sub_epi8(index, All256(16));
-    trail = _mm256_xor_si256(trail,
-                             _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[k].data())), index));
-  }
-  // Byte j all ones where bit j of `widens` is set.
-  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(widens)),
-                                             _mm256_set_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                             1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
-  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-  const __m256i wide = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  const __m256i trail = LookUpInRowsAvx2(FormTrailTable, x);
+  const __m256i wide = simd::MaskOf256(widens);
   const __m256i l = _mm256_blendv_epi8(x, lead, wide);
   // Pairs of bytes 0-7 and 16-23, then of 8-15 and 24-31.
   const __m256i low = _mm256_unpacklo_epi8(l, trail);

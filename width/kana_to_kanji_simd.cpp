@@ -255,25 +255,14 @@ ZED_AVX2 inline __attribute__((always_inline)) void ConvertTwoBlocks(const uint8
   }
   // The byte after the second block is in the input, as it is after any block.
   const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 1));
-  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(kana)),
-                                             _mm256_set_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                             1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
-  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-  const __m256i is_kana = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  const __m256i is_kana = simd::MaskOf256(kana);
   const __m256i semi_voiced_base = InRange256(x, kFirstSemiVoicedBase, kLastSemiVoicedBase);
   const __m256i voiced = _mm256_and_si256(_mm256_or_si256(InRange256(x, kFirstVoicedBase, 0xC4), semi_voiced_base),
                                           _mm256_cmpeq_epi8(next, All256(kVoicedMark)));
   const __m256i semi_voiced = _mm256_and_si256(semi_voiced_base, _mm256_cmpeq_epi8(next, All256(kSemiVoicedMark)));
   const __m256i takes = _mm256_and_si256(is_kana, _mm256_or_si256(voiced, semi_voiced));
   const __m256i taken = ByteBefore256(takes, s.took_last);
-  const auto& steps = KanaTrailTable.steps;
-  __m256i index = _mm256_sub_epi8(x, All256(0xA0));
-  __m256i trail = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[0].data())), index);
-  for (unsigned k = 1; k < KanaTrailTable.kRows; ++k) {
-    index = _mm256_sub_epi8(index, All256(16));
-    trail = _mm256_xor_si256(trail,
-                             _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[k].data())), index));
-  }
+  const __m256i trail = LookUpInRowsAvx2(KanaTrailTable, x);
   const __m256i plus = _mm256_or_si256(_mm256_and_si256(voiced, All256(1)), _mm256_and_si256(semi_voiced, All256(2)));
   const __m256i with_mark = _mm256_add_epi8(trail, _mm256_and_si256(takes, plus));
   const __m256i combined = ByteBefore256(with_mark, s.combined_last);

@@ -196,14 +196,7 @@ using simd::InRange256;
 
 // AsciiAfter81 of every byte of `t`: the chain of rows 4-9, each row in both halves.
 ZED_AVX2 inline __m256i AsciiAfter81Avx2(__m256i t) {
-  const auto& steps = AsciiAfter81Table.steps;
-  __m256i index = _mm256_sub_epi8(t, All256(0x40));
-  __m256i found = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[0].data())), index);
-  for (unsigned k = 1; k < AsciiAfter81Table.kRows; ++k) {
-    index = _mm256_sub_epi8(index, All256(16));
-    found = _mm256_xor_si256(found,
-                             _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(steps[k].data())), index));
-  }
+  const __m256i found = LookUpInRowsAvx2(AsciiAfter81Table, t);
   return _mm256_and_si256(InRange256(t, 0x40, 0x9F), found);
 }
 ZED_AVX2 inline __m256i AsciiAfter82Avx2(__m256i t) {
@@ -245,12 +238,7 @@ ZED_AVX2 inline __attribute__((always_inline)) void NarrowTwoBlocks(const uint8_
     s.written += 32;
     return;
   }
-  // Byte j all ones where bit j of `held` is set.
-  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(held)),
-                                             _mm256_set_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                             1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
-  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-  const __m256i narrowed = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  const __m256i narrowed = simd::MaskOf256(held);
   const __m256i out = _mm256_blendv_epi8(x, ascii, narrowed);
   const __m128i low = _mm256_castsi256_si128(out);
   const __m128i high = _mm256_extracti128_si256(out, 1);

@@ -63,6 +63,21 @@ ZED_SSSE3 inline __m128i LookUpSsse3(const RowChain<first_row, last_row>& chain,
   return _mm_and_si128(in_rows, LookUpInRowsSsse3(chain, x));
 }
 
+#if ZED_WIDE_VECTORS
+// LookUpInRowsSsse3 for the 32 bytes of an AVX2 twin's pair of blocks: each row in both halves.
+template <unsigned first_row, unsigned last_row>
+ZED_AVX2 inline __m256i LookUpInRowsAvx2(const RowChain<first_row, last_row>& chain, __m256i x) {
+  __m256i index = _mm256_sub_epi8(x, simd::All256(static_cast<int>(16 * first_row)));
+  __m256i found = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(chain.steps[0].data())), index);
+  for (unsigned k = 1; k < chain.kRows; ++k) {
+    index = _mm256_sub_epi8(index, simd::All256(16));
+    found = _mm256_xor_si256(found,
+                             _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(simd::LoadAligned(chain.steps[k].data())), index));
+  }
+  return found;
+}
+#endif
+
 // A shuffle for each set of eight bits (bit j for byte j), and how many bytes it leaves.
 struct Shuffle {
   alignas(16) uint8_t from[16];
