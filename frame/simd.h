@@ -90,6 +90,12 @@ ZED_AVX2 inline __m256i InRange256(__m256i x, int lo, int hi) {
   return _mm256_cmpeq_epi8(_mm256_min_epu8(above_lo, All256(hi - lo)), above_lo);
 }
 ZED_AVX2 inline uint32_t Bits256(__m256i mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+// The bytes of `yes` where `mask` is all ones, those of `no` where it is 0. Not
+// _mm256_blendv_epi8: GCC 12 folds that into a sign test of plain char, which -funsigned-char
+// makes never true.
+ZED_AVX2 inline __m256i Select256(__m256i mask, __m256i yes, __m256i no) {
+  return _mm256_or_si256(_mm256_and_si256(mask, yes), _mm256_andnot_si256(mask, no));
+}
 // All ones in byte j where bit j of `bits` is set (bits 0-31), as MaskOfSsse3.
 ZED_AVX2 inline __m256i MaskOf256(uint32_t bits) {
   const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),

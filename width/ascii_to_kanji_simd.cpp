@@ -144,7 +144,7 @@ ZED_AVX2 inline __attribute__((always_inline)) void WidenTwoBlocks(const uint8_t
   const __m256i lead = _mm256_sub_epi8(All256(0x81), _mm256_or_si256(letter, InRange256(x, '0', '9')));
   const __m256i trail = LookUpInRowsAvx2(FormTrailTable, x);
   const __m256i wide = simd::MaskOf256(widens);
-  const __m256i l = _mm256_blendv_epi8(x, lead, wide);
+  const __m256i l = simd::Select256(wide, lead, x);
   // Pairs of bytes 0-7 and 16-23, then of 8-15 and 24-31.
   const __m256i low = _mm256_unpacklo_epi8(l, trail);
   const __m256i high = _mm256_unpackhi_epi8(l, trail);

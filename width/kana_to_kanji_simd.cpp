@@ -271,8 +271,8 @@ ZED_AVX2 inline __attribute__((always_inline)) void ConvertTwoBlocks(const uint8
   const __m256i punctuation = _mm256_or_si256(_mm256_or_si256(InRange256(x, 0xA1, 0xA5), InRange256(x, 0xB0, 0xB0)),
                                               InRange256(x, kVoicedMark, kSemiVoicedMark));
   const __m256i lead = _mm256_sub_epi8(All256(0x83), _mm256_and_si256(punctuation, All256(2)));
-  const __m256i kana_l = _mm256_blendv_epi8(lead, combined, taken);
-  const __m256i l = _mm256_blendv_epi8(x, kana_l, is_kana);
+  const __m256i kana_l = simd::Select256(taken, combined, lead);
+  const __m256i l = simd::Select256(is_kana, kana_l, x);
   const uint32_t widens = kana & ~Bits256(_mm256_or_si256(takes, taken));
   // Pairs of bytes 0-7 and 16-23, then of 8-15 and 24-31.
   const __m256i low = _mm256_unpacklo_epi8(l, trail);

@@ -239,7 +239,7 @@ ZED_AVX2 inline __attribute__((always_inline)) void NarrowTwoBlocks(const uint8_
     return;
   }
   const __m256i narrowed = simd::MaskOf256(held);
-  const __m256i out = _mm256_blendv_epi8(x, ascii, narrowed);
+  const __m256i out = simd::Select256(narrowed, ascii, x);
   const __m128i low = _mm256_castsi256_si128(out);
   const __m128i high = _mm256_extracti128_si256(out, 1);
   s.written += PutKeptSsse3(low, kept & 0xFF, at);
