@@ -29,10 +29,8 @@ class FirstBlockHeap final : public Heap {
     return grown;  // on failure the first block stays as it was
   }
 
-  // A released buffer frees again at its end with nothing in it: that null stops here rather
-  // than costing a second call into the heap behind.
   void Free(void* block) noexcept override {
-    if (block != first_ && block != nullptr) next_.Free(block);
+    if (block != first_) next_.Free(block);
   }
 
   bool Owns(const void* block) const noexcept { return block == first_; }

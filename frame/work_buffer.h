@@ -115,9 +115,10 @@ class WorkBuffer {
   uint32_t Size() const noexcept { return written_; }
   uint32_t Capacity() const noexcept { return capacity_; }
 
-  // Frees the storage; the buffer is empty again.
+  // Frees the storage; the buffer is empty again. A released buffer is released once more at
+  // its end: with nothing to free, the heap is not asked.
   void Release() noexcept {
-    heap_.Free(data_);
+    if (data_ != nullptr) heap_.Free(data_);
     data_ = nullptr;
     capacity_ = 0;
     written_ = 0;
